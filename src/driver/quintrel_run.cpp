@@ -1,0 +1,96 @@
+// Start-up, the choice of road by volume kind, and the closing steps. Every
+// early end arrives here as a Stop; this is where its message is shown and the
+// exit status chosen.
+#include "driver/quintrel_run.h"
+
+#include <exception>
+
+#include "driver/channel_splitter.h"
+#include "driver/command_line.h"
+#include "spectra/vol3_quintrel.h"
+#include "support/command_runner.h"
+#include "support/run.h"
+#include "support/stop.h"
+#include "support/text.h"
+
+namespace quintrel {
+
+namespace {
+
+[[noreturn]] void show_usage(Console& console) {
+  for (const std::string& line : usage_lines()) console.line(line);
+  stop_run(" o The original headers are saved as separate files.", 0);
+}
+
+void convert(Run& run, const CommandLine& cl) {
+  int lulog = run.nextlu();
+  if (run.opnfil(lulog, "quintrel.log", "output", cl.log_kontrl) != 0) {
+    stop_run("Error opening log file: Stop");
+  }
+  run.mesag("Initialize", -lulog);
+  run.mesag(identification_line(cl.infile), 2);
+  int luin = run.nextlu();
+  if (run.opnfil(luin, cl.infile, "input", 2) != 0) stop_run("Input file couldnt be opened");
+
+  FileDeleter runner(run.fs);
+  ChannelSplitter splitter(run, cl.infile, cl.ktest);
+  if (splitter.split(luin) == ChannelSplitter::Outcome::kResponse) {
+    run.units.close(luin);
+    vol3_quintrel(run, cl.infile, runner, cl.ktest);
+    stop_run(" ", 0);
+  }
+  run.mesag(
+      fit("Headers for each channel are in file ChnNNNv" + std::to_string(splitter.nVol()) + ".hdr",
+          80),
+      2);
+  runner.run("del ?_chn.???");
+}
+
+// Saves what the open files hold; a failure turns the end into a failed one.
+int close_files(Run& run, int status) {
+  try {
+    run.units.close_all();
+  } catch (const Stop& s) {
+    run.units.drop_all();
+    run.console.stop_message(s.what());
+    return kFailureStatus;
+  }
+  return status;
+}
+
+int end_with(Run& run, const Stop& stop) {
+  if (stop.kind() == StopKind::kLogged) {
+    try {
+      run.mesag(stop.what(), 2);
+    } catch (const Stop&) {
+      run.console.stop_message(stop.what());
+    }
+  } else {
+    run.console.stop_message(stop.what());
+  }
+  return close_files(run, stop.status());
+}
+
+}  // namespace
+
+int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs,
+                 Clock& clock) {
+  Run run(console, fs, clock);
+  int status = 0;
+  try {
+    CommandLine cl = parse_command_line(words);
+    if (cl.help) show_usage(console);
+    convert(run, cl);
+    status = close_files(run, 0);
+  } catch (const Stop& stop) {
+    status = end_with(run, stop);
+  } catch (const std::exception& e) {
+    run.units.drop_all();
+    console.stop_message(std::string("quintrel: internal error: ") + e.what());
+    status = kFailureStatus;
+  }
+  console.finish();
+  return status;
+}
+
+}  // namespace quintrel

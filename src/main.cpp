@@ -1,0 +1,20 @@
+// The program entry: the real console, file system and clock, then one run.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "driver/quintrel_run.h"
+#include "support/clock.h"
+#include "support/console.h"
+#include "support/file_system.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> words(argv + 1, argv + argc);
+  quintrel::Console console(std::cout, std::cin, ::isatty(STDIN_FILENO) != 0);
+  quintrel::RealFileSystem fs;
+  quintrel::SystemClock clock;
+  return quintrel::run_quintrel(words, console, fs, clock);
+}

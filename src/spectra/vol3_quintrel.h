@@ -1,0 +1,16 @@
+// The V3 road: a response-spectra file is read from its start, every channel's
+// spectra kept in a spectra temporary file and its headers in a header file,
+// then one spectra column file is written per spectrum kind the file holds.
+#pragma once
+
+#include <string>
+
+namespace quintrel {
+
+struct Run;
+class CommandRunner;
+
+/// Converts the V3 file `infile`; `runner` deletes the spectra temporary files.
+int vol3_quintrel(Run& run, const std::string& infile, CommandRunner& runner, int ktest);
+
+}  // namespace quintrel

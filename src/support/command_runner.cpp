@@ -1,0 +1,17 @@
+#include "support/command_runner.h"
+
+#include "support/file_system.h"
+#include "support/text.h"
+
+namespace quintrel {
+
+int FileDeleter::run(std::string_view command) {
+  std::string_view c = trim(command);
+  if (lowered(c.substr(0, 4)) != "del ") return 1;
+  std::string_view pattern = trim(c.substr(4));
+  if (pattern.empty() || pattern.find('/') != std::string_view::npos) return 1;
+  delete_matching(fs_, std::string(pattern));
+  return 0;
+}
+
+}  // namespace quintrel

@@ -1,0 +1,30 @@
+// The command runner of the clean-up steps. No shell is ever started: the only
+// commands the program gives, "del" with a file-name pattern, are carried out
+// directly on the current directory.
+#pragma once
+
+#include <string_view>
+
+namespace quintrel {
+
+class FileSystem;
+
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  /// Carries out one command line; returns 0 when it was understood.
+  virtual int run(std::string_view command) = 0;
+};
+
+/// "del PATTERN": deletes the regular files of the current directory that match
+/// the pattern ("?" one character, letters in any case); failures are ignored.
+class FileDeleter : public CommandRunner {
+ public:
+  explicit FileDeleter(FileSystem& fs) : fs_(fs) {}
+  int run(std::string_view command) override;
+
+ private:
+  FileSystem& fs_;
+};
+
+}  // namespace quintrel

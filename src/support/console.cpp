@@ -1,0 +1,51 @@
+#include "support/console.h"
+
+#include <istream>
+#include <ostream>
+
+namespace quintrel {
+
+void Console::end_pending() {
+  if (pending_) out_ << '\n';
+  pending_ = false;
+}
+
+void Console::record(char control, std::string_view text) {
+  if (control == '+') {
+    out_ << '\r';
+  } else {
+    end_pending();
+    if (control == '0') out_ << '\n';
+  }
+  out_ << text;
+  pending_ = true;
+  out_.flush();
+}
+
+void Console::stop_message(std::string_view text) {
+  end_pending();
+  out_ << text << '\n';
+  out_.flush();
+}
+
+void Console::prompt(std::string_view text) {
+  end_pending();
+  out_ << text;
+  pending_ = true;
+  out_.flush();
+}
+
+std::optional<std::string> Console::read_reply() {
+  std::string reply;
+  if (!std::getline(in_, reply)) return std::nullopt;
+  if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+  if (reply_echoed_) pending_ = false;
+  return reply;
+}
+
+void Console::finish() {
+  end_pending();
+  out_.flush();
+}
+
+}  // namespace quintrel

@@ -1,0 +1,36 @@
+// The error counter: counts reported errors, logs them under a print limit,
+// ends the run beyond an abort limit, and ends it at once for the fatal code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quintrel {
+
+struct Run;
+
+class ErrorCounter {
+ public:
+  explicit ErrorCounter(Run& run) : run_(run) {}
+  /// The fatal code: the message is logged and the run ends.
+  static constexpr int kFatal = 2;
+  /// Reports an error (code 1 or more), answers a query (0) or takes a control text
+  /// ("Run A /Print till 20/Abort at 50") with code -1 or less.
+  int nerrmsg(std::string_view text, int code);
+
+  int print_limit() const { return nPrint_; }
+  int abort_limit() const { return nAbort_; }
+  bool abort_on() const { return abort_; }
+  const std::string& context() const { return context_; }
+
+ private:
+  void control(std::string_view text, int code);
+  Run& run_;
+  int nPrint_ = 50;
+  int nAbort_ = 100;
+  bool abort_ = true;
+  int count_ = 0, stars_ = 0, hashes_ = 0;
+  std::string context_;
+};
+
+}  // namespace quintrel

@@ -1,0 +1,151 @@
+#include "support/file_opener.h"
+
+#include <cerrno>
+
+#include "support/fixed_io.h"
+#include "support/run.h"
+#include "support/stop.h"
+#include "support/text.h"
+
+namespace quintrel {
+
+int FileOpener::nextlu() {
+  for (; next_ <= kLastUnit; ++next_) {
+    if (!run_.units.is_open(next_)) return next_++;
+  }
+  run_.mesag("Fatal err in nextlu(), no unit available", 2);
+  stop_run("Stop - Program terminated.");
+}
+
+void FileOpener::status_line(int err) {
+  run_.mesag(fit("  with run-time error:" + format_int(err, 6), 60), 2);
+}
+
+bool FileOpener::ask_yes_no(std::string_view question) {
+  while (!question.empty() && question.front() == '/') {
+    run_.console.line("");
+    question.remove_prefix(1);
+  }
+  run_.console.prompt(std::string(trim_right(question)) + " ");
+  std::optional<std::string> reply = run_.console.read_reply();
+  if (!reply) return false;  // no answer: nothing is replaced without consent
+  char c = reply->empty() ? ' ' : (*reply)[0];
+  return c != 'n' && c != 'N';
+}
+
+void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, int kontrl,
+                        int& opnErr) {
+  if (same_text(filnam, "Set ktest")) {
+    debug_ = kontrl;
+    return;
+  }
+  std::string name(trim_right(filnam));
+  if (debug_ >= 2) {
+    run_.console.line(" >>In opnfil: lu,kontrl,mode,filnam" + format_int(lu, 4) +
+                      format_int(kontrl, 4) + ", \"" + std::string(mode) + "\", \"" + name + "\"");
+  }
+  int overwrite = kontrl / 10, fail_digit = kontrl % 10;
+  std::string word = lowered(fit(mode, 6));
+  word[0] = static_cast<char>(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 32 : word[0]);
+  std::string shown = fit(filnam, 60);
+  std::string path = resolve_name(run_.fs, name);
+
+  opnErr = kOpenOk;
+  if (run_.units.name_open(path)) {
+    opnErr = kOpenNameInUse;
+    run_.mesag("*Opnfil: Error - File already open: " + shown, 2);
+  }
+  if (run_.units.is_open(lu)) {
+    opnErr += kOpenUnitInUse;
+    run_.mesag("*Opnfil: Unit in use, cannot open file: " + shown, 2);
+  }
+  if (opnErr != kOpenOk) {
+    if (fail_digit == 1) stop_run("Terminating in opnfil()");
+    return;
+  }
+
+  int err = 0;
+  std::string kind(trim_right(word));
+  if (kind == "Input") {
+    auto source = run_.fs.open_read(path, err);
+    if (source) {
+      run_.units.attach(lu, path, std::make_unique<TextReader>(std::move(source), path), nullptr);
+    } else if (err == ENOENT || err == ENOTDIR) {
+      opnErr = kOpenNotFound;
+      run_.mesag("Opnfil: File to be opened not found: " + shown, 2);
+    } else {
+      opnErr = kOpenFailed;
+      run_.mesag("*Opnfil: File open unsuccesful, file:" + shown, 2);
+      status_line(err);
+    }
+  } else if (kind == "In/out") {
+    // Read from the start; what is written goes after the existing content.
+    auto sink = run_.fs.open_write(path, true, err);
+    auto source = sink ? run_.fs.open_read(path, err) : nullptr;
+    if (source) {
+      run_.units.attach(lu, path, std::make_unique<TextReader>(std::move(source), path),
+                        std::make_unique<TextWriter>(std::move(sink), path));
+    } else {
+      opnErr = kOpenFailed;
+      run_.mesag("*Opnfil: File open failed, file:" + shown, 2);
+      status_line(err);
+    }
+  } else if (kind == "Append") {
+    if (!run_.fs.exists(path)) {
+      if (fail_digit == 1) {
+        run_.mesag("*Opnfil: Append file missing:" + shown, 2);
+        stop_run("Terminating");
+      }
+      opnErr = kOpenAppendCreated;
+    }
+    auto sink = run_.fs.open_write(path, true, err);
+    if (sink) {
+      run_.units.attach(lu, path, nullptr, std::make_unique<TextWriter>(std::move(sink), path));
+    } else {
+      opnErr = kOpenFailed;
+      run_.mesag("*Opnfil: File append failed, file: " + shown, 2);
+      status_line(err);
+    }
+  } else if (kind == "Output") {
+    if (run_.fs.exists(path)) {
+      if (overwrite == 0 || overwrite == 1) {
+        opnErr = kOpenKept;
+      } else if (overwrite == 2) {
+        std::string q =
+            "Output file \"" + std::string(trim_right(shown)) + "\" already exists.  Overwrite it?";
+        if (!ask_yes_no(q)) {
+          opnErr = kOpenKept;
+          if (fail_digit == 1) stop_run("Aborting.");
+          if (fail_digit == 2) return;
+        }
+      } else if (overwrite != 4) {
+        run_.mesag("*Opnfil: Invalid output overwrite option", 2);
+        opnErr = kOpenFailed;
+      }
+    }
+    if (opnErr == kOpenKept) {
+      run_.mesag("*Opnfil: Output file already exists, and overwrite not requested: " + shown, 2);
+    }
+    if (opnErr == kOpenOk) {
+      auto sink = run_.fs.open_write(path, false, err);
+      if (sink) {
+        run_.units.attach(lu, path, nullptr, std::make_unique<TextWriter>(std::move(sink), path));
+      } else {
+        run_.mesag("*Opnfil: Error opening for write: " + shown, 2);
+        status_line(err);
+        opnErr = kOpenKept;
+      }
+    }
+  } else {
+    run_.mesag("*Opnfil: Bad mode argument: " + word, 2);
+    if (fail_digit == 1) stop_run("Terminating");
+    opnErr = kOpenFailed;
+  }
+
+  if (opnErr != kOpenOk && opnErr != kOpenAppendCreated && fail_digit == 1) {
+    stop_run("Terminating in Opnfil on OpenErr");
+  }
+  if (debug_ >= 2) run_.console.line(" <<Leaving opnfil, opnErr=" + format_int(opnErr, 4));
+}
+
+}  // namespace quintrel

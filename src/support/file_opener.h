@@ -1,0 +1,49 @@
+// Unit numbers and file opening: nextlu hands out unit numbers, opnfil connects
+// a file to a unit under one of four access modes, decides whether an existing
+// output file may be replaced (never, silently, or after asking), and reports
+// its failures through the message log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quintrel {
+
+struct Run;
+
+/// Result codes of opnfil.
+enum OpenResult : int {
+  kOpenOk = 0,
+  kOpenAppendCreated = 1,
+  kOpenNotFound = 2,
+  kOpenKept = 3,
+  kOpenNameInUse = 4,
+  kOpenUnitInUse = 6,
+  kOpenFailed = 8,
+  kOpenBothInUse = 10,
+};
+
+class FileOpener {
+ public:
+  explicit FileOpener(Run& run) : run_(run) {}
+  /// First unit number handed out, and the last.
+  static constexpr int kFirstUnit = 14;
+  static constexpr int kLastUnit = 99;
+
+  /// A unit number never handed out before and not open; none left ends the run.
+  int nextlu();
+  /// Opens `filnam` on `lu`; `mode` is "Input", "Output", "Append" or "In/out" (any case,
+  /// first 6 characters); `kontrl` = 10 x overwrite digit + failure digit.
+  /// The command form: `filnam` "Set ktest" sets the debug level from `kontrl`.
+  void opnfil(int lu, std::string_view filnam, std::string_view mode, int kontrl, int& opnErr);
+  /// Asks on the console; false when the reply begins with "n" or "N" or there is none.
+  bool ask_yes_no(std::string_view question);
+
+ private:
+  void status_line(int err);
+  Run& run_;
+  int next_ = kFirstUnit;
+  int debug_ = 0;
+};
+
+}  // namespace quintrel

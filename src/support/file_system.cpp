@@ -1,0 +1,201 @@
+// Case-insensitive names are resolved component by component: an exact match
+// wins, otherwise the first directory entry (in sorted order) that differs only
+// in case. Created files take the spelling of an existing variant, so every
+// name has one spelling on disk.
+#include "support/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "support/text.h"
+
+namespace quintrel {
+
+namespace {
+
+std::vector<std::string> split_path(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : name) {
+    if (c == '/') {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  parts.push_back(cur);
+  return parts;
+}
+
+class FdSource : public ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  ~FdSource() override { ::close(fd_); }
+  long read(char* buf, std::size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buf, n);
+      if (got >= 0) return static_cast<long>(got);
+      if (errno == EINTR) continue;
+      err_ = errno;
+      return -1;
+    }
+  }
+  int error() const override { return err_; }
+
+ private:
+  int fd_;
+  int err_ = 0;
+};
+
+class FdSink : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  ~FdSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool write(const char* data, std::size_t n) override {
+    while (n > 0) {
+      ssize_t put = ::write(fd_, data, n);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        err_ = errno;
+        return false;
+      }
+      data += put;
+      n -= static_cast<std::size_t>(put);
+    }
+    return true;
+  }
+  bool close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) {
+      err_ = errno;
+      return false;
+    }
+    return true;
+  }
+  int error() const override { return err_; }
+
+ private:
+  int fd_;
+  int err_ = 0;
+};
+
+}  // namespace
+
+std::string resolve_name(FileSystem& fs, const std::string& name) {
+  if (name.empty() || fs.exists(name)) return name;
+  std::vector<std::string> parts = split_path(name);
+  std::string dir;  // resolved prefix, ending in "/" unless empty
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    std::string spelled = part;
+    if (!part.empty() && part != "." && part != ".." && !fs.exists(dir + part)) {
+      std::vector<std::string> entries = fs.list_dir(dir.empty() ? "" : dir);
+      std::sort(entries.begin(), entries.end());
+      std::string want = lowered(part);
+      for (const std::string& e : entries) {
+        if (lowered(e) == want) {
+          spelled = e;
+          break;
+        }
+      }
+      if (spelled == part) {
+        // Nothing of that name: keep the rest as given.
+        std::string rest = dir + part;
+        for (std::size_t j = i + 1; j < parts.size(); ++j) rest += "/" + parts[j];
+        return rest;
+      }
+    }
+    dir += spelled;
+    if (!last) dir += "/";
+  }
+  return dir;
+}
+
+bool matches_pattern(const std::string& name, const std::string& pattern) {
+  if (name.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char a = name[i], b = pattern[i];
+    if (b == '?') continue;
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+void delete_matching(FileSystem& fs, const std::string& pattern) {
+  for (const std::string& e : fs.list_dir("")) {
+    if (matches_pattern(e, pattern) && fs.is_regular(e)) fs.remove(e);
+  }
+}
+
+std::string RealFileSystem::full(const std::string& path) const {
+  if (base_.empty() || (!path.empty() && path[0] == '/')) return path.empty() ? "." : path;
+  return path.empty() ? base_ : base_ + "/" + path;
+}
+
+std::vector<std::string> RealFileSystem::list_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(full(dir).c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(d);
+  return names;
+}
+
+bool RealFileSystem::exists(const std::string& path) {
+  struct stat st;
+  return ::stat(full(path).c_str(), &st) == 0;
+}
+
+bool RealFileSystem::is_regular(const std::string& path) {
+  struct stat st;
+  return ::lstat(full(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, int& err) {
+  int fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    err = EISDIR;
+    return nullptr;
+  }
+  err = 0;
+  return std::make_unique<FdSource>(fd);
+}
+
+std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bool append,
+                                                     int& err) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd = ::open(full(path).c_str(), flags, 0666);
+  if (fd < 0) {
+    err = errno;
+    return nullptr;
+  }
+  err = 0;
+  return std::make_unique<FdSink>(fd);
+}
+
+bool RealFileSystem::remove(const std::string& path) {
+  return ::unlink(full(path).c_str()) == 0;
+}
+
+}  // namespace quintrel

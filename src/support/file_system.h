@@ -1,0 +1,75 @@
+// The file system seen by the program: a small interface with a real and an
+// in-memory implementation, and the name rules built on top of it (names are
+// matched without regard to case; "?" patterns for the clean-up commands).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quintrel {
+
+/// A file opened for reading, read in large blocks.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Reads up to n bytes; returns the count, 0 at the end, -1 on failure (see error()).
+  virtual long read(char* buf, std::size_t n) = 0;
+  /// The platform error number of the last failure.
+  virtual int error() const = 0;
+};
+
+/// A file opened for writing, written in large blocks.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  /// Writes all n bytes; false on failure (see error()).
+  virtual bool write(const char* data, std::size_t n) = 0;
+  /// Closes the file; false when the data could not be saved.
+  virtual bool close() = 0;
+  virtual int error() const = 0;
+};
+
+/// Primitive file operations; names are taken exactly as spelled.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  /// The names in a directory ("" is the current directory); empty when it cannot be read.
+  virtual std::vector<std::string> list_dir(const std::string& dir) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual bool is_regular(const std::string& path) = 0;
+  /// Opens for reading; null with `err` set (ENOENT when missing) on failure.
+  virtual std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) = 0;
+  /// Opens for writing from the start (create or replace) or, with `append`, at the end.
+  virtual std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) = 0;
+  virtual bool remove(const std::string& path) = 0;
+};
+
+/// The spelling under which `name` exists, matching each path component without
+/// regard to case; for a missing file, its directory resolved and the last part as given.
+std::string resolve_name(FileSystem& fs, const std::string& name);
+
+/// True when `name` matches `pattern` ("?" one character; letters in any case).
+bool matches_pattern(const std::string& name, const std::string& pattern);
+
+/// Deletes the regular files of the current directory that match `pattern`; failures ignored.
+void delete_matching(FileSystem& fs, const std::string& pattern);
+
+/// The real file system; relative names are taken from `base` ("" = the process's directory).
+class RealFileSystem : public FileSystem {
+ public:
+  explicit RealFileSystem(std::string base = "") : base_(std::move(base)) {}
+  std::vector<std::string> list_dir(const std::string& dir) override;
+  bool exists(const std::string& path) override;
+  bool is_regular(const std::string& path) override;
+  std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
+  std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
+  bool remove(const std::string& path) override;
+
+ private:
+  std::string full(const std::string& path) const;
+  std::string base_;
+};
+
+}  // namespace quintrel

@@ -1,0 +1,91 @@
+// Fixed-column fields: reading integer, real and text fields of a given width,
+// reading a list of values across several lines, writing right-aligned numbers
+// (asterisks when a value does not fit), and the small run-time format texts
+// ("( 8a10)", "(a10)", "(f8.3,1x,  3a10)") that the converters build.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/text_file.h"
+
+namespace quintrel {
+
+/// Read status: 0 after a successful read, -1 at the end of the file, positive otherwise.
+inline constexpr int kReadOk = 0;
+inline constexpr int kReadEnd = -1;
+inline constexpr int kReadBadField = 1;
+
+/// Integer field: blanks ignored, all-blank 0, a leading sign allowed.
+bool parse_int_field(std::string_view field, std::int32_t& value);
+/// Real field: blanks ignored, all-blank 0; without a point the last `implied`
+/// digits are decimals; exponents "E", "D" or a bare sign ("1.5E+02", "1.5D2", "1.5+2").
+bool parse_real_field(std::string_view field, int implied, float& value);
+
+/// Appends `value` right-aligned in `width` characters, or `width` asterisks.
+void append_int(std::string& out, long long value, int width);
+/// Appends `value` with `decimals` decimals right-aligned in `width` characters; the
+/// leading zero goes first when room is short, then the field becomes asterisks.
+void append_real(std::string& out, double value, int width, int decimals);
+/// As append_real, but a value too wide for the field is written in full.
+void append_real_widening(std::string& out, double value, int width, int decimals);
+/// Appends text in a field of `width`: its first characters when longer; when shorter
+/// (a field cut off by a short line) the missing characters are blanks at its end.
+void append_text(std::string& out, std::string_view text, int width);
+
+std::string format_int(long long value, int width);
+std::string format_real(double value, int width, int decimals);
+
+/// Where a list read stopped, for messages.
+struct ReadResult {
+  int status = kReadOk;
+  long line = 0;       ///< line number of the failing line
+  std::string detail;  ///< what was wrong
+};
+
+/// Reads n integer fields of `width`, `per_line` to a line, from fresh lines; the rest
+/// of the last line is skipped. A short line counts as blank-filled.
+ReadResult read_int_values(TextReader& in, std::span<std::int32_t> values, int per_line, int width);
+/// The same for real fields with `implied` decimals.
+ReadResult read_real_values(TextReader& in, std::span<float> values, int per_line, int width,
+                            int implied);
+/// The same for text fields, each kept as its `width` characters (blank-filled).
+ReadResult read_text_values(TextReader& in, std::span<std::string> values, int per_line, int width);
+/// Reads and drops n lines.
+ReadResult skip_lines(TextReader& in, int n);
+
+/// One item of a run-time format: `count` text fields of `width` ('a'), `count` reals
+/// `width`.`decimals` ('f'), or `count` blanks ('x').
+struct FormatItem {
+  char kind = 'a';
+  int count = 1;
+  int width = 0;
+  int decimals = 0;
+};
+
+/// A run-time format text such as "( 8a10)" or "(f8.3,1x,  3a10)"; blanks are ignored.
+class RecordFormat {
+ public:
+  /// Parses the text; a text of another shape ends the run (it is the program's own).
+  static RecordFormat parse(std::string_view text);
+  const std::vector<FormatItem>& items() const { return items_; }
+  /// The width of every text field when the format is made of text fields of one width.
+  int text_width() const;
+  /// Number of text fields in one record.
+  int text_count() const;
+  /// Splits a record into its text fields; missing characters are blanks, so the views
+  /// may be shorter than their width (append_text restores the blanks).
+  void split(std::string_view line, std::span<std::string_view> fields) const;
+  /// Writes reals and texts by the items, a new line whenever the items run out
+  /// (as a format is reused for the values left).
+  void write(TextWriter& out, std::span<const double> reals,
+             std::span<const std::string_view> texts) const;
+
+ private:
+  std::vector<FormatItem> items_;
+};
+
+}  // namespace quintrel

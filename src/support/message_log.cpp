@@ -1,0 +1,139 @@
+#include "support/message_log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "support/fixed_io.h"
+#include "support/run.h"
+#include "support/text.h"
+
+namespace quintrel {
+
+namespace {
+
+const char kFallbackName[] = "_error.msg";
+
+std::string date_stamp(const DateTime& t) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%2d/%02d/%02d at %2d:%02d:%02d", t.month % 100, t.day % 100,
+                t.year % 100, t.hour % 100, t.minute % 100, t.second % 100);
+  return buf;
+}
+
+}  // namespace
+
+void MessageLog::not_set_notice(bool full_stop) {
+  run_.console.line(std::string("*Mesag: Output file not set, see \"") + kFallbackName +
+                    "\" for messages" + (full_stop ? "." : ""));
+}
+
+int MessageLog::open_error_msg_file(int& lu, int level) {
+  if (lu == -1) lu = run_.nextlu();
+  std::string path = resolve_name(run_.fs, kFallbackName);
+  bool existed = run_.fs.exists(path);
+  if (level >= 1) run_.console.line("(open_error_msg_file: lu=" + std::to_string(lu) + ")");
+  std::string stamp = date_stamp(run_.clock.now());
+  int err = 0;
+  auto sink = run_.fs.open_write(path, existed, err);
+  if (!sink) {
+    run_.console.line((existed ? "*Mesag: iostat!=0:" : "*Mesag: iostat ne 0: ") +
+                      std::to_string(err));
+    return 0;
+  }
+  auto writer = std::make_unique<TextWriter>(std::move(sink), path);
+  writer->line((existed ? "--- Error message(s) added to existing file on: "
+                        : "--- Error message(s) written on: ") +
+               stamp);
+  run_.units.attach(lu, path, nullptr, std::move(writer));
+  return 0;
+}
+
+void MessageLog::write_fallback(bool blank_line, std::string_view message) {
+  if (!run_.units.is_open(fallback_unit_)) open_error_msg_file(fallback_unit_, debug_);
+  if (!run_.units.is_open(fallback_unit_)) return;
+  TextWriter& w = run_.units.writer(fallback_unit_);
+  if (blank_line) w.line(" ");
+  w.line(message);
+  run_.units.close(fallback_unit_);
+}
+
+void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
+  if (debug_ >= 1) {
+    run_.console.line(">> In mesag - iwhere,text= " + std::to_string(iwhere) + ", " +
+                      std::string(text));
+  }
+  if (same_text(text, "Set ktest")) {
+    debug_ = iwhere;
+    return;
+  }
+  if (same_text(text, "Get lu")) {
+    if (log_unit_ >= 0) {
+      iwhere = log_unit_;
+    } else {
+      run_.console.line("*Err: Rqst to get lu from mesag(), but not set");
+      not_set_notice(false);
+      open_error_msg_file(log_unit_, debug_);
+    }
+    return;
+  }
+  bool to_console = iwhere == 0 || iwhere == 2;
+  bool to_log = iwhere != 0;
+  if (first_call_) {
+    first_call_ = false;
+    held_.clear();
+    if (iwhere < 0) {
+      log_unit_ = -iwhere;
+      log_set_ = true;
+      return;
+    }
+  } else if (iwhere < 0 || same_text(text, "Initialize")) {
+    return;
+  }
+  if (to_log && !log_set_) {
+    not_set_notice(true);
+    open_error_msg_file(fallback_unit_, debug_);
+  }
+
+  int pos = static_cast<int>(held_.size()) + 1;
+  std::string_view body = trim_right(text);
+  int n = body.empty() ? 1 : static_cast<int>(body.size());
+  if (pos + n - 1 >= kLengthLimit) {
+    run_.console.line("*Mesag: mesag too long: " + std::string(text.substr(0, 20)));
+    n = kLengthLimit - pos;
+  }
+  std::string piece = body.empty() ? std::string(" ") : std::string(body);
+  piece.resize(static_cast<std::size_t>(std::max(n, 0)), ' ');
+  if (!piece.empty() && piece[0] == '\\') {
+    held_ += piece.substr(1);
+    return;
+  }
+  std::string message = held_ + piece;
+  held_.clear();
+
+  std::size_t slashes = 0;
+  while (slashes < message.size() && slashes < 100 && message[slashes] == '/') ++slashes;
+  std::string_view proper = std::string_view(message).substr(slashes);
+
+  if (to_console) {
+    if (slashes) run_.console.line("");
+    run_.console.line(proper.substr(0, kConsoleWidth));
+  }
+  if (to_log) {
+    if (debug_ >= 1) {
+      run_.console.line("writeTofile: lu,iwhere=" + std::to_string(log_unit_) + " " +
+                        std::to_string(iwhere));
+      run_.console.line("Unit " + std::to_string(log_unit_) +
+                        " is open: " + (run_.units.is_open(log_unit_) ? "T" : "F"));
+    }
+    if (log_unit_ >= 0 && run_.units.is_open(log_unit_) && log_unit_ != fallback_unit_) {
+      TextWriter& w = run_.units.writer(log_unit_);
+      if (slashes) w.line(" ");
+      w.line(proper);
+    } else {
+      write_fallback(slashes != 0, proper);
+    }
+  }
+  if (debug_ >= 1) run_.console.line("<< Leaving mesag..   ");
+}
+
+}  // namespace quintrel

@@ -1,0 +1,43 @@
+// The message log: every progress and error message goes through mesag, to the
+// console, the log file or both. Until the log file is set, and whenever its
+// unit is not open, messages meant for it go to the fallback file "_error.msg",
+// each after a banner line with the date and time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quintrel {
+
+struct Run;
+
+class MessageLog {
+ public:
+  explicit MessageLog(Run& run) : run_(run) {}
+  /// Writes `text` by destination mode `iwhere` (0 console, 1 log, 2 both, 3+ log;
+  /// negative on the first call: the log unit is -iwhere). Commands "Set ktest", "Get lu".
+  void mesag(std::string_view text, int iwhere) { mesag_ref(text, iwhere); }
+  /// The same; the command "Get lu" writes the log unit into `iwhere`.
+  void mesag_ref(std::string_view text, int& iwhere);
+  /// Opens "_error.msg" on `lu` (taking a unit when it is -1) and writes its banner.
+  int open_error_msg_file(int& lu, int level);
+  /// True once the first call has set the log unit.
+  bool log_set() const { return log_set_; }
+  int log_unit() const { return log_unit_; }
+
+  static constexpr int kLengthLimit = 140;
+  static constexpr int kConsoleWidth = 79;
+
+ private:
+  void not_set_notice(bool full_stop);
+  void write_fallback(bool blank_line, std::string_view message);
+  Run& run_;
+  bool first_call_ = true;
+  bool log_set_ = false;
+  int log_unit_ = -1;
+  int fallback_unit_ = -1;
+  std::string held_;  // a continued text waiting for the rest of its message
+  int debug_ = 0;
+};
+
+}  // namespace quintrel

@@ -1,0 +1,44 @@
+// The state of one run of the program: its platform (console, file system,
+// clock), its table of open files, and the support operations that every
+// converter calls (file opening, message log, error counter). Nothing of a run
+// lives outside this object, so one process can run many conversions.
+#pragma once
+
+#include <string>
+
+#include "support/clock.h"
+#include "support/console.h"
+#include "support/error_counter.h"
+#include "support/file_opener.h"
+#include "support/file_system.h"
+#include "support/message_log.h"
+#include "support/unit_table.h"
+
+namespace quintrel {
+
+struct Run {
+  Run(Console& console_, FileSystem& fs_, Clock& clock_)
+      : console(console_), fs(fs_), clock(clock_), opener(*this), log(*this), errors(*this) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  Console& console;
+  FileSystem& fs;
+  Clock& clock;
+  UnitTable units;
+  FileOpener opener;
+  MessageLog log;
+  ErrorCounter errors;
+
+  // Shorthands for the operations every converter uses.
+  int nextlu() { return opener.nextlu(); }
+  int opnfil(int lu, const std::string& filnam, const std::string& mode, int kontrl) {
+    int err = 0;
+    opener.opnfil(lu, filnam, mode, kontrl, err);
+    return err;
+  }
+  void mesag(std::string_view text, int iwhere) { log.mesag(text, iwhere); }
+  int nerrmsg(std::string_view text, int code) { return errors.nerrmsg(text, code); }
+};
+
+}  // namespace quintrel

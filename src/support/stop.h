@@ -1,0 +1,37 @@
+// The one exception type of the program: every end of a run that is not the
+// normal return (a stop message, a fatal error, an I/O failure) is a Stop,
+// thrown through stop_run() and caught once, at the top of the run.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quintrel {
+
+/// How the top of the run shows a Stop's message.
+enum class StopKind {
+  kConsole,  ///< written straight to the console as a line of its own
+  kLogged,   ///< handed to the message log (console and log file)
+};
+
+/// Ends a run; carries the message to show and the exit status.
+class Stop : public std::runtime_error {
+ public:
+  Stop(const std::string& message, int status, StopKind kind)
+      : std::runtime_error(message), status_(status), kind_(kind) {}
+  int status() const { return status_; }
+  StopKind kind() const { return kind_; }
+
+ private:
+  int status_;
+  StopKind kind_;
+};
+
+/// Exit status of every end that is not a completed conversion or a help request.
+inline constexpr int kFailureStatus = 1;
+
+/// Throws a Stop; the single place that ends a run early.
+[[noreturn]] void stop_run(const std::string& message, int status = kFailureStatus,
+                           StopKind kind = StopKind::kConsole);
+
+}  // namespace quintrel

@@ -1,0 +1,59 @@
+#include "support/text.h"
+
+#include <algorithm>
+
+namespace quintrel {
+
+void lower_case(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+}
+
+void upper_case(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+}
+
+std::string lowered(std::string_view text) {
+  std::string copy(text);
+  lower_case(copy);
+  return copy;
+}
+
+std::string_view trim_right(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return text.substr(0, n);
+}
+
+std::string_view trim(std::string_view text) {
+  text = trim_right(text);
+  std::size_t b = 0;
+  while (b < text.size() && text[b] == ' ') ++b;
+  return text.substr(b);
+}
+
+std::string fit(std::string_view text, std::size_t n) {
+  std::string out(text.substr(0, std::min(n, text.size())));
+  out.resize(n, ' ');
+  return out;
+}
+
+std::string_view field_view(std::string_view text, std::size_t pos, std::size_t n) {
+  if (pos >= text.size()) return {};
+  return text.substr(pos, n);
+}
+
+std::string zero_padded(int value, int digits) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < digits) s.insert(0, digits - s.size(), '0');
+  return s;
+}
+
+bool same_text(std::string_view text, std::string_view word) {
+  return trim_right(text) == trim_right(word);
+}
+
+}  // namespace quintrel

@@ -1,0 +1,33 @@
+// Fixed-length text helpers. The program's texts are blank-padded fields; these
+// helpers give std::string the same cut/pad and case rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quintrel {
+
+/// Lower-cases A-Z in place; every other byte stays.
+void lower_case(std::string& text);
+/// Upper-cases a-z in place; every other byte stays.
+void upper_case(std::string& text);
+/// Returns a lower-cased copy.
+std::string lowered(std::string_view text);
+
+/// The text without its trailing blanks.
+std::string_view trim_right(std::string_view text);
+/// The text without leading and trailing blanks.
+std::string_view trim(std::string_view text);
+/// The text cut or blank-padded to exactly n characters.
+std::string fit(std::string_view text, std::size_t n);
+/// Characters [pos, pos+n) of text (0-based); shorter (or empty) where the text ends
+/// first, and readers take the missing characters as blanks.
+std::string_view field_view(std::string_view text, std::size_t pos, std::size_t n);
+
+/// A non-negative number as exactly `digits` digits with leading zeros ("007").
+std::string zero_padded(int value, int digits);
+
+/// True when `text` equals `word` once trailing blanks of both are ignored.
+bool same_text(std::string_view text, std::string_view word);
+
+}  // namespace quintrel
