@@ -1,3 +1,6 @@
+// The first word is always the input name; help is decided from it alone,
+// before any later word is looked at, so "help ktest=x" still shows the usage.
+// Later words are compared as 80-character texts, lower-cased.
 #include "driver/command_line.h"
 
 #include "support/stop.h"
@@ -11,7 +14,8 @@ CommandLine parse_command_line(std::span<const std::string> words) {
     cl.help = true;
     return cl;
   }
-  cl.infile = lowered(words[0]);
+  // Trailing blanks are padding, never part of a name.
+  cl.infile = lowered(trim_right(words[0]));
   std::string_view first = trim_right(cl.infile);
   if (first == "help" || first == "-h" || first == "--help" ||
       (!cl.infile.empty() && cl.infile[0] == '?')) {
@@ -29,7 +33,7 @@ CommandLine parse_command_line(std::span<const std::string> words) {
       } else if (c >= '0' && c <= '9') {
         cl.ktest = c - '0';
       } else {
-        stop_run("Bad word \"" + words[i] + "\": ktest=x takes a digit 0 to 9 as x");
+        stop_run("Bad command word \"" + words[i] + "\": ktest=x needs a digit 0 to 9 as x");
       }
     }
   }

@@ -1,3 +1,4 @@
+// The machine's local time, read once per fallback banner.
 #include "support/clock.h"
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// Only "del PATTERN" is understood, and only for the current directory: a
+// pattern naming another directory is refused rather than guessed at.
 #include "support/command_runner.h"
 
 #include "support/file_system.h"

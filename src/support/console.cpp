@@ -1,3 +1,6 @@
+// Each record ends the line before it, so "+" can still return to the start
+// of the line last shown; a prompt stays open until the reply, and a reply
+// typed at a terminal ends its own line.
 #include "support/console.h"
 
 #include <istream>

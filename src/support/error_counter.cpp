@@ -1,3 +1,7 @@
+// Counts errors and decides, per error, whether to print it, to end the run
+// at the abort limit, or to end it at once for the fatal code. Control texts
+// are read by character positions, as their format was defined: only the
+// slashes, the word "till" and fixed offsets after the second slash count.
 #include "support/error_counter.h"
 
 #include <cmath>

@@ -1,3 +1,7 @@
+// nextlu walks a candidate number upward and never goes back, so a number is
+// handed out once per run. opnfil checks name and unit first, then acts on the
+// six-letter mode word; every failure is logged here, and the failure digit of
+// the control code decides whether it also ends the run.
 #include "support/file_opener.h"
 
 #include <cerrno>
@@ -41,7 +45,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
   }
   std::string name(trim_right(filnam));
   if (debug_ >= 2) {
-    run_.console.line(" >>In opnfil: lu,kontrl,mode,filnam" + format_int(lu, 4) +
+    run_.console.line(">>In opnfil: lu,kontrl,mode,filnam" + format_int(lu, 4) +
                       format_int(kontrl, 4) + ", \"" + std::string(mode) + "\", \"" + name + "\"");
   }
   int overwrite = kontrl / 10, fail_digit = kontrl % 10;
@@ -145,7 +149,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
   if (opnErr != kOpenOk && opnErr != kOpenAppendCreated && fail_digit == 1) {
     stop_run("Terminating in Opnfil on OpenErr");
   }
-  if (debug_ >= 2) run_.console.line(" <<Leaving opnfil, opnErr=" + format_int(opnErr, 4));
+  if (debug_ >= 2) run_.console.line("<<Leaving opnfil, opnErr=" + format_int(opnErr, 4));
 }
 
 }  // namespace quintrel

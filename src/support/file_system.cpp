@@ -167,6 +167,10 @@ bool RealFileSystem::is_regular(const std::string& path) {
 }
 
 std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, int& err) {
+  if (path.empty()) {
+    err = ENOENT;  // "" names the directory itself only for listing
+    return nullptr;
+  }
   int fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     err = errno;
@@ -184,6 +188,10 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
 
 std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bool append,
                                                      int& err) {
+  if (path.empty()) {
+    err = ENOENT;
+    return nullptr;
+  }
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   int fd = ::open(full(path).c_str(), flags, 0666);
   if (fd < 0) {

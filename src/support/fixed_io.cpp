@@ -5,6 +5,7 @@
 #include "support/fixed_io.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,7 @@ bool parse_int_field(std::string_view field, std::int32_t& value) {
       return false;
     }
   }
+  if (sign_seen && !digit_seen) return false;  // a lone sign is a damaged field, not a zero
   if (neg) v = -v;
   if (v > 2147483647LL) return false;
   value = static_cast<std::int32_t>(v);
@@ -97,7 +99,7 @@ bool parse_real_field(std::string_view field, int implied, float& value) {
     value = 0.0f;
     return true;
   }
-  if (!digit_seen) return point_at < 0 && nmant == 0 ? (value = 0.0f, true) : false;
+  if (!digit_seen) return false;  // a lone sign or point
   int frac_digits = point_at < 0 ? implied : nmant - point_at;
   char text[128];
   int len = 0;
@@ -132,10 +134,25 @@ void append_int(std::string& out, long long value, int width) {
 
 namespace {
 
+// printf rounds the exact binary value, which is right except at an exact half
+// (0.0625 to 3 decimals): there the value goes away from zero, as printed tables have it.
+double half_away(double value, int decimals) {
+  if (decimals < 0 || decimals > 15 || !std::isfinite(value)) return value;
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  double x = value * scale;
+  if (std::fma(value, scale, -x) != 0 || x - std::floor(x) != 0.5) return value;
+  return (x > 0 ? std::floor(x) + 1 : std::floor(x)) / scale;
+}
+
+int print_real(char* buf, std::size_t size, double value, int decimals) {
+  return std::snprintf(buf, size, "%.*f", decimals, half_away(value, decimals));
+}
+
 // Formats with the leading zero dropped when the field would otherwise be one too wide;
 // returns the length, which may still exceed `width`.
 int real_text(char* buf, std::size_t size, double value, int width, int decimals) {
-  int len = std::snprintf(buf, size, "%.*f", decimals, value);
+  int len = print_real(buf, size, value, decimals);
   if (len > width) {
     char* zero = buf[0] == '-' ? buf + 1 : buf;
     if (zero[0] == '0' && zero[1] == '.') {
@@ -161,7 +178,7 @@ void append_real(std::string& out, double value, int width, int decimals) {
 
 void append_real_widening(std::string& out, double value, int width, int decimals) {
   char buf[400];
-  int len = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  int len = print_real(buf, sizeof buf, value, decimals);
   if (len < width) out.append(static_cast<std::size_t>(width - len), ' ');
   out.append(buf, static_cast<std::size_t>(len));
 }
@@ -195,6 +212,13 @@ template <typename T, typename Convert>
 ReadResult read_values(TextReader& in, std::span<T> values, int per_line, int width,
                        Convert convert) {
   ReadResult r;
+  if (per_line < 1 || width < 1) {
+    r.status = kReadBadField;
+    r.line = in.line_number();
+    r.detail = "no fields to read (" + std::to_string(per_line) + " per line, width " +
+               std::to_string(width) + ")";
+    return r;
+  }
   std::size_t k = 0, w = static_cast<std::size_t>(width);
   while (k < values.size()) {
     std::string_view line;
@@ -348,24 +372,35 @@ void RecordFormat::write(TextWriter& out, std::span<const double> reals,
                          std::span<const std::string_view> texts) const {
   std::string& buf = out.direct();
   std::size_t r = 0, t = 0;
-  bool started = false;
-  while (!started || r < reals.size() || t < texts.size()) {
-    started = true;
+  bool first = true;
+  while (first || r < reals.size() || t < texts.size()) {
+    first = false;
+    std::size_t used = r + t, blanks = 0;
+    bool full = true;  // every data item of the record found a value
     for (const FormatItem& it : items_) {
       for (int c = 0; c < it.count; ++c) {
         if (it.kind == 'x') {
-          buf += ' ';
-        } else if (it.kind == 'f') {
-          if (r >= reals.size()) goto end_record;
+          ++blanks;  // written only when a value follows, as at a record's end
+          continue;
+        }
+        bool real = it.kind == 'f';
+        if (real ? r >= reals.size() : t >= texts.size()) {
+          full = false;
+          break;
+        }
+        buf.append(blanks, ' ');
+        blanks = 0;
+        if (real) {
           append_real(buf, reals[r++], it.width, it.decimals);
         } else {
-          if (t >= texts.size()) goto end_record;
           append_text(buf, texts[t++], it.width);
         }
       }
+      if (!full) break;
     }
-  end_record:
     buf += '\n';
+    // Values this format can never take (reals without an "f" item) end the write.
+    if (r + t == used) break;
   }
   out.done_direct();
 }

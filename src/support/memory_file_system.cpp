@@ -1,3 +1,5 @@
+// Paths are map keys with a leading "./" dropped; a directory is any prefix
+// that ends in "/" of some file's path, so it exists while it holds a file.
 #include "support/memory_file_system.h"
 
 #include <cerrno>
@@ -27,18 +29,21 @@ class StringSource : public ByteSource {
   std::size_t pos_ = 0;
 };
 
+// Looks its file up on every write, so that a file removed while open cannot dangle.
 class StringSink : public ByteSink {
  public:
-  explicit StringSink(std::string& target) : target_(target) {}
+  StringSink(std::map<std::string, std::string>& files, std::string path)
+      : files_(files), path_(std::move(path)) {}
   bool write(const char* data, std::size_t n) override {
-    target_.append(data, n);
+    files_[path_].append(data, n);
     return true;
   }
   bool close() override { return true; }
   int error() const override { return 0; }
 
  private:
-  std::string& target_;
+  std::map<std::string, std::string>& files_;
+  std::string path_;
 };
 
 }  // namespace
@@ -79,14 +84,18 @@ std::unique_ptr<ByteSource> MemoryFileSystem::open_read(const std::string& path,
 std::unique_ptr<ByteSink> MemoryFileSystem::open_write(const std::string& path, bool append,
                                                        int& err) {
   std::string p = normal(path);
-  if (unwritable_.count(p)) {
-    err = EACCES;
+  if (unwritable_.count(p) || p.empty()) {
+    err = p.empty() ? ENOENT : EACCES;
+    return nullptr;
+  }
+  if (!files_.count(p) && exists(p)) {
+    err = EISDIR;
     return nullptr;
   }
   std::string& target = files_[p];
   if (!append) target.clear();
   err = 0;
-  return std::make_unique<StringSink>(target);
+  return std::make_unique<StringSink>(files_, p);
 }
 
 bool MemoryFileSystem::remove(const std::string& path) {

@@ -1,3 +1,7 @@
+// One buffer holds a continued text until the piece that completes it; each
+// finished message goes to the console (cut to the screen width) and to the
+// log unit, or, while there is none, to "_error.msg", which is opened with a
+// dated banner and closed again around every single message.
 #include "support/message_log.h"
 
 #include <algorithm>
@@ -48,8 +52,8 @@ int MessageLog::open_error_msg_file(int& lu, int level) {
   return 0;
 }
 
-void MessageLog::write_fallback(bool blank_line, std::string_view message) {
-  if (!run_.units.is_open(fallback_unit_)) open_error_msg_file(fallback_unit_, debug_);
+void MessageLog::write_fallback(bool blank_line, std::string_view message, bool may_open) {
+  if (may_open && !run_.units.is_open(fallback_unit_)) open_error_msg_file(fallback_unit_, debug_);
   if (!run_.units.is_open(fallback_unit_)) return;
   TextWriter& w = run_.units.writer(fallback_unit_);
   if (blank_line) w.line(" ");
@@ -89,9 +93,13 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
   } else if (iwhere < 0 || same_text(text, "Initialize")) {
     return;
   }
-  if (to_log && !log_set_) {
+  // After "Get lu" opened the fallback file as the log, messages simply go on into it.
+  bool log_open = log_unit_ >= 0 && run_.units.is_open(log_unit_);
+  bool opened = false;  // the fallback file was just opened, or failed to open
+  if (to_log && !log_set_ && !log_open) {
     not_set_notice(true);
     open_error_msg_file(fallback_unit_, debug_);
+    opened = true;
   }
 
   int pos = static_cast<int>(held_.size()) + 1;
@@ -103,8 +111,8 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
   }
   std::string piece = body.empty() ? std::string(" ") : std::string(body);
   piece.resize(static_cast<std::size_t>(std::max(n, 0)), ' ');
-  if (!piece.empty() && piece[0] == '\\') {
-    held_ += piece.substr(1);
+  if (!body.empty() && body[0] == '\\') {
+    if (piece.size() > 1) held_ += piece.substr(1);
     return;
   }
   std::string message = held_ + piece;
@@ -116,7 +124,7 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
 
   if (to_console) {
     if (slashes) run_.console.line("");
-    run_.console.line(proper.substr(0, kConsoleWidth));
+    run_.console.line(trim_right(proper.substr(0, kConsoleWidth)));
   }
   if (to_log) {
     if (debug_ >= 1) {
@@ -125,12 +133,12 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
       run_.console.line("Unit " + std::to_string(log_unit_) +
                         " is open: " + (run_.units.is_open(log_unit_) ? "T" : "F"));
     }
-    if (log_unit_ >= 0 && run_.units.is_open(log_unit_) && log_unit_ != fallback_unit_) {
+    if (log_unit_ >= 0 && log_unit_ != fallback_unit_ && run_.units.is_open(log_unit_)) {
       TextWriter& w = run_.units.writer(log_unit_);
       if (slashes) w.line(" ");
       w.line(proper);
     } else {
-      write_fallback(slashes != 0, proper);
+      write_fallback(slashes != 0, proper, !opened);
     }
   }
   if (debug_ >= 1) run_.console.line("<< Leaving mesag..   ");

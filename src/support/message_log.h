@@ -30,7 +30,7 @@ class MessageLog {
 
  private:
   void not_set_notice(bool full_stop);
-  void write_fallback(bool blank_line, std::string_view message);
+  void write_fallback(bool blank_line, std::string_view message, bool may_open);
   Run& run_;
   bool first_call_ = true;
   bool log_set_ = false;

@@ -1,3 +1,5 @@
+// The directory part is taken from the name as the file system spells it, so
+// outputs land beside the input even when the user typed other letters.
 #include "support/output_names.h"
 
 #include "support/file_system.h"

@@ -1,3 +1,4 @@
+// Every early end of a run passes through here, so it can be caught in one place.
 #include "support/stop.h"
 
 namespace quintrel {

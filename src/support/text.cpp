@@ -1,3 +1,5 @@
+// Only the ASCII letters change case: bytes above 127 belong to whatever code
+// page the file was written in and are left alone.
 #include "support/text.h"
 
 #include <algorithm>

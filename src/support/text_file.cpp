@@ -1,3 +1,7 @@
+// The reader keeps one large buffer and hands out views into it. A line end
+// is LF, CRLF or a lone CR; a CR that is the buffer's last byte leaves a note
+// to drop an LF that may start the next block. Ctrl-Z is searched for only in
+// newly read bytes, and ends the text where it stands.
 #include "support/text_file.h"
 
 #include <cstring>
@@ -28,7 +32,7 @@ bool TextReader::fill() {
   if (end_ == buf_.size()) return false;  // a line longer than the buffer: cut it there
   long got = source_->read(buf_.data() + end_, buf_.size() - end_);
   if (got < 0) {
-    stop_run("Error reading file \"" + name_ + "\" after line " + std::to_string(line_no_) + ": " +
+    stop_run("Error reading file \"" + name_ + "\" at line " + std::to_string(line_no_ + 1) + ": " +
                  error_text(source_->error()),
              kFailureStatus, StopKind::kLogged);
   }
@@ -48,43 +52,40 @@ bool TextReader::fill() {
 
 bool TextReader::next_line(std::string_view& line) {
   if (discard_) skip_rest_of_line();
+  if (skip_lf_) {
+    // The last line ended in CR at the end of the buffer: an LF next belongs to it.
+    if ((pos_ < end_ || fill()) && buf_[pos_] == '\n') ++pos_;
+    skip_lf_ = false;
+  }
+  std::size_t scanned = 0;  // bytes of this line already searched for a line end
   for (;;) {
-    if (skip_lf_ && pos_ < end_) {
-      if (buf_[pos_] == '\n') ++pos_;
-      skip_lf_ = false;
-    }
-    if (!skip_lf_) {
-      const char* start = buf_.data() + pos_;
-      std::size_t avail = end_ - pos_;
-      const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
-      std::size_t len = nl ? static_cast<std::size_t>(nl - start) : avail;
-      const char* cr = static_cast<const char*>(std::memchr(start, '\r', len));
-      if (cr) {
-        // CR ends the line; an LF right after it belongs to the same line end.
-        len = static_cast<std::size_t>(cr - start);
-        pos_ += len + 1;
+    const char* start = buf_.data() + pos_;
+    std::size_t avail = end_ - pos_;
+    std::size_t i = scanned;
+    while (i < avail && start[i] != '\n' && start[i] != '\r') ++i;
+    if (i < avail) {
+      line = std::string_view(start, i);
+      pos_ += i + 1;
+      if (start[i] == '\r') {
         if (pos_ < end_) {
           if (buf_[pos_] == '\n') ++pos_;
         } else {
           skip_lf_ = true;
         }
-      } else if (nl) {
-        pos_ += len + 1;
-      } else if (avail == buf_.size()) {
-        // A line longer than the buffer is cut; its rest is dropped on the next call.
-        pos_ = end_;
-        discard_ = true;
-      } else {
-        len = std::string::npos;
       }
-      if (len != std::string::npos) {
-        line = std::string_view(start, len);
-        ++line_no_;
-        return true;
-      }
+      ++line_no_;
+      return true;
     }
+    if (avail == buf_.size()) {
+      // A line longer than the buffer is cut; its rest is dropped on the next call.
+      line = std::string_view(start, avail);
+      pos_ = end_;
+      discard_ = true;
+      ++line_no_;
+      return true;
+    }
+    scanned = avail;
     if (!fill()) {
-      skip_lf_ = false;
       if (pos_ == end_) return false;
       // The last line has no line end.
       line = std::string_view(buf_.data() + pos_, end_ - pos_);
@@ -98,16 +99,14 @@ bool TextReader::next_line(std::string_view& line) {
 void TextReader::skip_rest_of_line() {
   discard_ = false;
   for (;;) {
-    const char* start = buf_.data() + pos_;
-    std::size_t avail = end_ - pos_;
-    for (std::size_t i = 0; i < avail; ++i) {
-      if (start[i] == '\n' || start[i] == '\r') {
-        pos_ += i + 1;
-        if (start[i] == '\r') skip_lf_ = true;
+    for (; pos_ < end_; ++pos_) {
+      char c = buf_[pos_];
+      if (c == '\n' || c == '\r') {
+        ++pos_;
+        skip_lf_ = c == '\r';
         return;
       }
     }
-    pos_ = end_;
     if (!fill()) return;
   }
 }

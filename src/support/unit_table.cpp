@@ -1,3 +1,5 @@
+// Units are kept in a map by number; closing a unit saves its writer, and a
+// unit asked for in the wrong direction is the program's own fault.
 #include "support/unit_table.h"
 
 #include "support/stop.h"

@@ -1,0 +1,177 @@
+#include "support/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "support/command_runner.h"
+#include "support/memory_file_system.h"
+#include "support/output_names.h"
+#include "test_support.h"
+
+namespace quintrel {
+namespace {
+
+using testing::ScratchDir;
+
+// The same tree on both file systems.
+const char* const kTree[] = {"Downloads/CE58667.V2", "QUAKE.V2", "A_Chn.001",
+                             "data/Sub/x.txt",       "ab",       "AB"};
+
+struct ResolveCase {
+  const char* given;
+  const char* found;
+};
+const ResolveCase kResolve[] = {
+    {"downloads/ce58667.v2", "Downloads/CE58667.V2"},
+    {"DOWNLOADS/Ce58667.v2", "Downloads/CE58667.V2"},
+    {"quake.v2", "QUAKE.V2"},
+    {"./quake.v2", "./QUAKE.V2"},
+    {"a_chn.001", "A_Chn.001"},
+    {"A_chn.001", "A_Chn.001"},
+    {"DATA/sub/X.TXT", "data/Sub/x.txt"},
+    {"ab", "ab"},  // an exact match wins
+    {"AB", "AB"},
+    {"Ab", "AB"},  // otherwise the first in sorted order
+    {"missing.txt", "missing.txt"},
+    {"downloads/new.txt", "Downloads/new.txt"},  // a new file goes into the existing directory
+    {"nodir/ce58667.v2", "nodir/ce58667.v2"},
+};
+
+TEST(FileSystemTest, NamesResolveWithoutRegardToCaseInMemory) {
+  MemoryFileSystem fs;
+  for (const char* name : kTree) fs.files()[name] = "x";
+  for (const ResolveCase& c : kResolve) EXPECT_EQ(resolve_name(fs, c.given), c.found) << c.given;
+}
+
+TEST(FileSystemTest, NamesResolveWithoutRegardToCaseOnDisk) {
+  ScratchDir dir;
+  for (const char* name : kTree) dir.write(name, "x");
+  std::vector<std::string> listed = RealFileSystem(dir.path()).list_dir("");
+  if (std::count(listed.begin(), listed.end(), "ab") +
+          std::count(listed.begin(), listed.end(), "AB") <
+      2) {
+    GTEST_SKIP() << "the scratch directory ignores case itself";
+  }
+  RealFileSystem fs(dir.path());
+  for (const ResolveCase& c : kResolve) EXPECT_EQ(resolve_name(fs, c.given), c.found) << c.given;
+}
+
+TEST(FileSystemTest, RealFilesReadWriteAndAppend) {
+  ScratchDir dir;
+  RealFileSystem fs(dir.path());
+  int err = 0;
+  auto w = fs.open_write("f.txt", false, err);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(w->write("ab\n", 3));
+  ASSERT_TRUE(w->close());
+  w = fs.open_write("f.txt", true, err);
+  ASSERT_TRUE(w->write("cd\n", 3));
+  ASSERT_TRUE(w->close());
+  EXPECT_EQ(dir.read("f.txt"), "ab\ncd\n");
+  char buf[16];
+  auto r = fs.open_read("f.txt", err);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->read(buf, sizeof buf), 6);
+  EXPECT_EQ(r->read(buf, sizeof buf), 0);
+
+  EXPECT_FALSE(fs.open_read("none.txt", err));
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_FALSE(fs.open_read("", err));
+  EXPECT_EQ(err, ENOENT);
+  ::mkdir((dir.path() + "/sub").c_str(), 0755);
+  EXPECT_FALSE(fs.open_read("sub", err));
+  EXPECT_EQ(err, EISDIR);
+  EXPECT_FALSE(fs.open_write("sub", false, err));
+  EXPECT_EQ(err, EISDIR);
+  EXPECT_TRUE(fs.exists("sub"));
+  EXPECT_FALSE(fs.is_regular("sub"));
+  EXPECT_TRUE(fs.is_regular("f.txt"));
+  EXPECT_TRUE(fs.remove("f.txt"));
+  EXPECT_FALSE(fs.exists("f.txt"));
+}
+
+TEST(FileSystemTest, MemoryFilesBehaveLikeRealOnes) {
+  MemoryFileSystem fs;
+  fs.files()["d/x"] = "1";
+  int err = 0;
+  EXPECT_FALSE(fs.open_read("d", err));
+  EXPECT_EQ(err, EISDIR);
+  EXPECT_FALSE(fs.open_write("d", false, err));
+  EXPECT_EQ(err, EISDIR);
+  EXPECT_FALSE(fs.open_read("e", err));
+  EXPECT_EQ(err, ENOENT);
+  auto w = fs.open_write("./e", false, err);
+  ASSERT_TRUE(w);
+  fs.remove("e");  // removed while open: later writes must not dangle
+  EXPECT_TRUE(w->write("z", 1));
+  EXPECT_EQ(fs.files()["e"], "z");
+  fs.unwritable().insert("ro");
+  EXPECT_FALSE(fs.open_write("ro", false, err));
+  EXPECT_EQ(err, EACCES);
+  EXPECT_EQ(fs.list_dir(""), (std::vector<std::string>{"d", "e"}));
+  EXPECT_EQ(fs.list_dir("d/"), (std::vector<std::string>{"x"}));
+}
+
+TEST(FileSystemTest, Patterns) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"a_chn.001", "?_chn.???", true},         {"A_CHN.001", "?_chn.???", true},
+      {"V_Chn.012", "?_chn.???", true},         {"x_chn.abc", "?_chn.???", true},
+      {"ab_chn.001", "?_chn.???", false},       {"_chn.001", "?_chn.???", false},
+      {"a_chn.01", "?_chn.???", false},         {"a_chn.0001", "?_chn.???", false},
+      {"a-chn.001", "?_chn.???", false},        {"chn001v3.spc", "chn???v3.spc", true},
+      {"Chn007V3.SPC", "chn???v3.spc", true},   {"chn01v3.spc", "chn???v3.spc", false},
+      {"chn0001v3.spc", "chn???v3.spc", false}, {"chn001v3.hdr", "chn???v3.spc", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matches_pattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+  }
+}
+
+TEST(FileSystemTest, DeleteRemovesOnlyMatchingRegularFiles) {
+  ScratchDir dir;
+  for (const char* name : {"a_chn.001", "V_Chn.012", "ab_chn.001", "keep.txt", "chn001v3.spc",
+                           "Chn002V3.SPC", "Chn001v3.Hdr", "sub/b_chn.001"}) {
+    dir.write(name, "x");
+  }
+  ::mkdir((dir.path() + "/d_chn.001").c_str(), 0755);
+  ASSERT_EQ(::symlink("keep.txt", (dir.path() + "/s_chn.001").c_str()), 0);
+  RealFileSystem fs(dir.path());
+  FileDeleter del(fs);
+  EXPECT_EQ(del.run("del ?_chn.???"), 0);
+  EXPECT_EQ(del.run("del chn???v3.spc"), 0);
+  EXPECT_EQ(del.run("format c:"), 1);  // not a deletion: nothing happens
+  std::vector<std::string> left = fs.list_dir("");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Chn001v3.Hdr", "ab_chn.001", "d_chn.001", "keep.txt",
+                                            "s_chn.001", "sub"}));
+  EXPECT_TRUE(fs.exists("sub/b_chn.001"));  // only the current directory
+}
+
+TEST(FileSystemTest, OutputNamesKeepTheDirectory) {
+  MemoryFileSystem fs;
+  fs.files()["Data/quake.v2"] = "x";
+  struct Case {
+    const char* infile;
+    const char* acc;
+  } cases[] = {
+      {"quake.v2", "quake.acc"},
+      {"quake", "quake.acc"},
+      {"./quake.v2", "./quake.acc"},
+      {"data/quake.v2", "Data/quake.acc"},
+      {"ce36456p_ce36456.v2", "ce36456p_ce36456.acc"},
+      {"x.y.v2", "x.acc"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(output_names(fs, c.infile).with(".acc"), c.acc) << c.infile;
+  }
+}
+
+}  // namespace
+}  // namespace quintrel
