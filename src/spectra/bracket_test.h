@@ -1,0 +1,26 @@
+// Two small helpers of the V3 road: the whole-word test that finds the kind
+// names and "fourier" in a lower-cased line, and the status check behind
+// every read of a V3 file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quintrel {
+
+struct Run;
+
+/// True when `key` stands in `text` as a word of its own: its neighbours are the
+/// start or end of the text or one of blank, ",", ";", ":". Trailing blanks of
+/// both are ignored; the test is case-sensitive; a blank key is never found.
+bool present_in_string(std::string_view key, std::string_view text);
+
+/// The line err_check logs: `msg` + " =" + `ival` in 5 + ", should be =" + `iexpect` in 5,
+/// or "Error writing err msg in err_check" when `msg` is too long for 82 characters.
+std::string err_check_line(int ival, int iexpect, std::string_view msg);
+
+/// Logs err_check_line when `ival` differs from `iexpect`; with `action` "stop" the
+/// run then ends with the stop message "Stopping..". Returns 0.
+int err_check(Run& run, int ival, int iexpect, std::string_view msg, std::string_view action);
+
+}  // namespace quintrel
