@@ -1,22 +1,226 @@
+// One forward pass over the file. Each channel's first line names its volume;
+// the headers follow in fixed line counts, then the data blocks, each announced
+// by a descriptor line (a film record's pairs follow the headers directly), then
+// the end-of-channel marker. The first channel sets the volume and time steps
+// every later channel must keep; the smallest value count of each kind decides
+// how many rows its column file gets. Whatever would name a file or size a
+// block is checked before any file of the channel is written.
 #include "driver/channel_splitter.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "support/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
-#include "volume/volume_layout.h"
+#include "volume/parse_format.h"
 
 namespace quintrel {
 
+namespace {
+
+constexpr float kDtTolerance = 0.001f;
+
+// The blocks of a V2 channel, in file order.
+struct V2Block {
+  const char* avd;
+  int dt_at;    // Rhdr index of the time step
+  int npts_at;  // Ihdr index of the value count
+  const char* word;
+  const char* no_line;  // stop message when the announcing line is missing
+};
+constexpr V2Block kV2Blocks[] = {
+    {"A", 61, 53, "accel", "Err reading v2 accel format line"},
+    {"V", 74, 64, "veloc", "Err reading v2 veloc format line"},
+    {"D", 75, 66, "displ", "Err reading v2 displ format line"},
+};
+
+constexpr const char* kDtChanged[] = {
+    "Err - Accel dt changd in file",
+    "Err: Vel dt change in file",
+    "Err: Dsp dt changd in file",
+};
+
+int clamped(long long v) {
+  return static_cast<int>(std::clamp<long long>(v, 0, static_cast<long long>(kLineWidth)));
+}
+
+}  // namespace
+
+bool read_chn_endflag(Run& run, int lu, std::string_view flag) {
+  std::string_view line;
+  if (!run.units.reader(lu).next_line(line)) run.nerrmsg("Err reading chn endflag; Stop", 2);
+  return fit(line, flag.size()) == flag;
+}
+
 ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
-    : run_(run), infile_(std::move(infile)), ktest_(ktest) {}
+    : run_(run),
+      infile_(std::move(infile)),
+      ktest_(ktest),
+      hdr_(run),
+      tmp_(run),
+      pairs_(run),
+      cols_(run) {}
 
 ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
-  std::string_view line;
-  if (!run_.units.reader(lu).next_line(line)) return Outcome::kDone;
-  int vol = volume_word(lowered(fit(line, kLineWidth)));
+  TextReader& in = run_.units.reader(lu);
+  for (ichn_ = 1;; ++ichn_) {
+    if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
+    std::string_view first;
+    if (!in.next_line(first)) break;
+    if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
+    h_.txt[0] = fit(first, kLineWidth);
+    if (!take_volume()) return Outcome::kResponse;
+    read_headers(in);
+    check_channel();
+    identify();
+    hdr_.write_hdr_file(StaChn_, h_, ntxt_, nrhdr_, nVol_, ktest_);
+    if (nVol_ == 1) {
+      copy_v1(in, lu);
+    } else {
+      copy_v2(in, lu);
+    }
+    end_channel(lu);
+  }
+  assemble(ichn_ - 1);
+  return Outcome::kDone;
+}
+
+// False for a response channel, which leaves this road.
+bool ChannelSplitter::take_volume() {
+  int vol = volume_word(lowered(h_.txt[0]));
+  if (vol == 3) return false;
   if (vol == 0) run_.nerrmsg("Error - file not a DORVA data file; Stop", 2);
-  if (vol == 3) return Outcome::kResponse;
-  stop_run("V1 and V2 files are not converted yet");
+  nVol_ = vol;
+  ntxt_ = text_lines_of(vol);
+  nrhdr_ = real_values_of(vol);
+  if (ichn_ == 1) refVol_ = nVol_;
+  if (nVol_ != refVol_) run_.nerrmsg("Error: Vol change within file", 2);
+  return true;
+}
+
+void ChannelSplitter::read_headers(TextReader& in) {
+  ReadResult text = read_text_lines(
+      in, std::span<std::string>(h_.txt).subspan(1, static_cast<std::size_t>(ntxt_ - 1)));
+  ReadResult ints = read_int_header(in, h_);
+  ReadResult reals = read_real_header(in, h_, nrhdr_);
+  if (text.status != kReadOk || ints.status != kReadOk || reals.status != kReadOk) {
+    run_.nerrmsg("Err: Bad header", 2);
+  }
+}
+
+void ChannelSplitter::check_channel() {
+  StaChn_ = h_.Ihdr(3);
+  chnlist_[static_cast<std::size_t>(ichn_ - 1)] = StaChn_;
+  film_ = h_.Ihdr(8) == 1;
+  if (ktest_ >= 1) {
+    run_.console.line("nVol,Chn,film= " + std::to_string(nVol_) + " " + std::to_string(StaChn_) +
+                      " " + (film_ ? "T" : "F"));
+  }
+  if (StaChn_ < 0 || StaChn_ > 999) {
+    run_.nerrmsg("Err: Chn number " + std::to_string(StaChn_) + " (channel " +
+                     std::to_string(ichn_) + " of the file) is outside 0 to 999",
+                 2);
+  }
+  auto need_values = [&](long long n, const std::string& what) {
+    if (n < 1) {
+      run_.nerrmsg("Err: Chn " + std::to_string(StaChn_) + " has " + std::to_string(n) + " " +
+                       what + "; at least 1 is needed",
+                   2);
+    }
+  };
+  if (nVol_ == 1) {
+    need_values(v1_count(), film_ ? "t,a pairs" : "accel values");
+  } else {
+    for (const V2Block& b : kV2Blocks) {
+      need_values(h_.Ihdr(b.npts_at), std::string(b.word) + " values");
+    }
+  }
+}
+
+// The channel's lines for the log: the record's identification for the first
+// channel, the channel's own description for every channel.
+void ChannelSplitter::identify() {
+  if (ichn_ == 1) {
+    run_.mesag(h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29))), 2);
+    int station = clamped(static_cast<long long>(h_.Ihdr(30)) + 4);
+    run_.mesag(h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17), 2);
+  }
+  run_.mesag(h_.Txthdr(nVol_ + 6), 2);
+}
+
+// Older files leave Ihdr(33) at 0 and give the count in Ihdr(28).
+int ChannelSplitter::v1_count() const {
+  return h_.Ihdr(33) != 0 ? h_.Ihdr(33) : h_.Ihdr(28);
+}
+
+void ChannelSplitter::copy_v1(TextReader& in, int lu) {
+  dt_[0] = h_.Rhdr(13) / 1000.0f;
+  npts_[0] = v1_count();
+  if (film_) {
+    pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
+    // No temporary file: a later digital channel's assembly stops at this one.
+    widths_[0][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
+    return;
+  }
+  std::string_view line;
+  if (!in.next_line(line)) stop_run("Err reading v1 format line");
+  copy_block(in, lu, 0, "A1", fit(line, kLineWidth));
+}
+
+void ChannelSplitter::copy_v2(TextReader& in, int lu) {
+  for (int k = 0; k < kKinds; ++k) {
+    const V2Block& b = kV2Blocks[k];
+    dt_[k] = h_.Rhdr(b.dt_at);
+    npts_[k] = h_.Ihdr(b.npts_at);
+    std::string_view line;
+    if (!in.next_line(line)) stop_run(b.no_line);
+    // A film record's blocks always stand 8 values of 10 characters to a line.
+    copy_block(in, lu, k, b.avd, fit(film_ ? " (8f10.3)" : line, kLineWidth));
+  }
+  if (ktest_ >= 1) {
+    run_.console.line("No. of accel,veloc,displ pts read=" + format_int(npts_[0], 7) +
+                      format_int(npts_[1], 7) + format_int(npts_[2], 7));
+  }
+}
+
+void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
+                                 std::string line) {
+  std::string where = "line " + std::to_string(in.line_number()) + " of " + in.name();
+  parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, where);
+  tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_);
+  widths_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
+}
+
+void ChannelSplitter::end_channel(int lu) {
+  if (!read_chn_endflag(run_, lu, kEndOfChannel)) {
+    run_.nerrmsg("Err: End-of-Chn flag not found", 2);
+  }
+  if (nVol_ == 1 && film_) pairs_.report();
+  if (ichn_ == 1) {
+    refDt_ = dt_;
+    minPts_ = npts_;
+  }
+  for (int k = 0; k < kKinds; ++k) {
+    if (std::fabs(dt_[k] - refDt_[k]) > kDtTolerance) stop_run(kDtChanged[k]);
+  }
+  for (int k = 0; k < kKinds; ++k) minPts_[k] = std::min(minPts_[k], npts_[k]);
+}
+
+void ChannelSplitter::assemble(int nChns) {
+  std::span<const int> chns(chnlist_);
+  if (nVol_ == 1) {
+    // A film record's pair files are its result.
+    if (!film_) {
+      cols_.write_cols(infile_, "A1", nChns, chns, minPts_[0], dt_[0], widths_[0], ktest_);
+    }
+    return;
+  }
+  for (int k = 0; k < kKinds; ++k) {
+    cols_.write_cols(infile_, kV2Blocks[k].avd, nChns, chns, minPts_[k], dt_[k], widths_[k],
+                     ktest_);
+  }
 }
 
 }  // namespace quintrel

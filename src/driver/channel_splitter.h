@@ -4,11 +4,24 @@
 // column files are assembled.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
+
+#include "columns/chn_tmpfile.h"
+#include "columns/hdr_file.h"
+#include "columns/vol1_pairs.h"
+#include "columns/write_cols.h"
+#include "volume/volume_layout.h"
 
 namespace quintrel {
 
 struct Run;
+class TextReader;
+
+/// Reads the end-of-channel line from unit `lu`: true when it begins with `flag`;
+/// a missing line is a fatal error.
+bool read_chn_endflag(Run& run, int lu, std::string_view flag);
 
 class ChannelSplitter {
  public:
@@ -23,10 +36,47 @@ class ChannelSplitter {
   int nVol() const { return nVol_; }
 
  private:
+  static constexpr int kKinds = 3;  // acceleration, velocity, displacement
+  bool take_volume();
+  void read_headers(TextReader& in);
+  void check_channel();
+  void identify();
+  void copy_v1(TextReader& in, int lu);
+  void copy_v2(TextReader& in, int lu);
+  void copy_block(TextReader& in, int lu, int kind, std::string_view avd, std::string line);
+  void end_channel(int lu);
+  void assemble(int nChns);
+  int v1_count() const;
+
   Run& run_;
   std::string infile_;
   int ktest_;
   int nVol_ = 0;
+  int ntxt_ = 0, nrhdr_ = 0;
+  int refVol_ = 0;
+
+  // The channel being read, counted from 1.
+  int ichn_ = 0;
+  ChannelHeaders h_;
+  int StaChn_ = 0;
+  bool film_ = false;
+  std::array<int, kKinds> npts_{};
+  std::array<float, kKinds> dt_{};
+
+  // The last descriptor analysed.
+  int nperline_ = 0, nwidth_ = 0;
+  std::string rdfmt_, wrfmt_;
+
+  // Kept over the whole run.
+  std::array<int, kMaxChannels> chnlist_{};
+  std::array<std::array<int, kMaxChannels>, kKinds> widths_{};  // value width per kind, channel
+  std::array<float, kKinds> refDt_{};
+  std::array<int, kKinds> minPts_{};
+
+  HdrFileWriter hdr_;
+  ChnTmpfileWriter tmp_;
+  PairFileWriter pairs_;
+  ColumnFileWriter cols_;
 };
 
 }  // namespace quintrel

@@ -1,0 +1,29 @@
+// The header file repeats the input's own header layout (80-character text
+// lines, integers 16 to a line, reals 8 to a line), so it can be read back
+// with the same readers; it lives in the current directory.
+#include "columns/hdr_file.h"
+
+#include "support/run.h"
+#include "support/text.h"
+#include "volume/volume_layout.h"
+
+namespace quintrel {
+
+std::string hdr_file_name(int StaChn, int nVol) {
+  return "Chn" + zero_padded(StaChn, 3) + "v" + std::to_string(nVol) + ".Hdr";
+}
+
+int HdrFileWriter::write_hdr_file(int StaChn, const ChannelHeaders& h, int ntxt, int nrhdr,
+                                  int nVol, int ktest) {
+  if (ktest >= 1) run_.console.line("  >>In write_hdr_file; for StaChn " + std::to_string(StaChn));
+  if (lu_ < 0) lu_ = run_.nextlu();
+  if (run_.opnfil(lu_, hdr_file_name(StaChn, nVol), "output", 42) != 0) {
+    run_.nerrmsg("*Couldnt open file to write  header; Stop", 2);
+  }
+  write_header_lines(run_.units.writer(lu_), h, ntxt, nrhdr);
+  run_.units.close(lu_);
+  if (ktest >= 1) run_.console.line("  <<Lv write_hdr_file");
+  return 0;
+}
+
+}  // namespace quintrel

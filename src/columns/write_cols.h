@@ -1,0 +1,38 @@
+// Column assembly: the channel temporary files of one block kind read side by
+// side and joined, row by row, into one column file with the time in front.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quintrel {
+
+struct Run;
+class TextReader;
+
+/// The column file's extension by block kind: ".ac1" (A1), ".vel", ".dis", else ".acc".
+std::string column_extension(std::string_view avd);
+
+/// The heading line of a column file of kind `avd` over the channels `chnlist`.
+std::string column_heading(std::string_view avd, std::span<const int> chnlist);
+
+/// Writes column files; keeps its unit numbers (column file, one per channel slot).
+class ColumnFileWriter {
+ public:
+  explicit ColumnFileWriter(Run& run) : run_(run) {}
+  /// Joins the first `npts` lines of the temporary files of kind `avd` of the first
+  /// `nChns` channels of `chnlist`; channel i's values are `nwidth[i]` wide.
+  int write_cols(const std::string& infile, std::string_view avd, int nChns,
+                 std::span<const int> chnlist, int npts, float dt, std::span<const int> nwidth,
+                 int ktest);
+
+ private:
+  Run& run_;
+  int lu_ = -1;
+  std::vector<int> slots_;            // unit number of each channel slot, -1 until taken
+  std::vector<TextReader*> readers_;  // the open slots of the current call
+};
+
+}  // namespace quintrel

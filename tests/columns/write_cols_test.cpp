@@ -1,0 +1,218 @@
+#include "columns/write_cols.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "driver/volume_files.h"
+#include "support/stop.h"
+
+namespace quintrel {
+namespace {
+
+using testing::lf;
+using testing::MemoryRun;
+
+TEST(WriteColsTest, ExtensionAndHeadingByKind) {
+  struct Case {
+    const char* avd;
+    std::vector<int> chns;
+    const char* ext;
+    const char* heading;
+  } cases[] = {
+      {"A1", {1, 2, 3}, ".ac1", "    Time  A1_ch001 A1_ch002 A1_ch003"},
+      {"V", {1, 2}, ".vel", "    Time    V_ch001   V_ch002"},
+      {"A", {12}, ".acc", "    Time    A_ch012"},
+      {"D", {14, 15, 16}, ".dis", "    Time    D_ch014   D_ch015   D_ch016"},
+      {"X", {7}, ".acc", "    Time    X_ch007"},
+      {"A", {}, ".acc", "    Time "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(column_extension(c.avd), c.ext) << c.avd;
+    EXPECT_EQ(column_heading(c.avd, c.chns), c.heading) << c.avd;
+  }
+}
+
+// Temporary files of kind `letter` for channels 1, 2, 3 of `n` lines each.
+void put_tmpfiles(MemoryRun& m, char letter, int n, int width) {
+  for (int chn = 1; chn <= 3; ++chn) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i) lines.push_back(testing::field_text(width, chn * 1000 + i));
+    m.fs.files()[std::string(1, letter) + "_chn.00" + std::to_string(chn)] = lf(lines);
+  }
+}
+
+TEST(WriteColsTest, JoinsChannelsRowByRow) {
+  MemoryRun m;
+  // Column ruler:  123456789012345678901234567890
+  m.fs.files()["A_chn.001"] = lf({"  -123.456", "     0.001", "-10.468224", "  surplus"});
+  m.fs.files()["A_chn.002"] = lf({"     0.456", "-5.2205551", "  1000.000"});
+  m.fs.files()["quake.acc"] = "an old file\n";
+  ColumnFileWriter w(m.run);
+  const int chns[] = {1, 2}, widths[] = {10, 10};
+  w.write_cols("quake.v2", "A", 2, chns, 3, 0.005f, widths, 1);
+  EXPECT_EQ(m.finish(),
+            " >>In write_cols, avd = A\n"
+            "File quake.acc written with  2 columns of accel data, and time in Col 1.\n"
+            " <<Leaving write_cols\n");
+  EXPECT_EQ(m.file("quake.acc"),
+            lf({"    Time    A_ch001   A_ch002", "   0.000   -123.456     0.456",
+                "   0.005      0.001-5.2205551", "   0.010 -10.468224  1000.000"}));
+  EXPECT_EQ(m.file("quintrel.log"),
+            "File quake.acc written with  2 columns of accel data, and time in Col 1.\n");
+  // The temporary files stay for the clean-up at the end of the run.
+  EXPECT_NE(m.file("A_chn.002"), "");
+}
+
+TEST(WriteColsTest, NamesAndSummariesByKind) {
+  struct Case {
+    const char* infile;
+    const char* avd;
+    const char* name;
+    const char* heading;
+    const char* summary;
+  } cases[] = {
+      {"quake.v2", "V", "quake.vel", "    Time    V_ch001   V_ch002   V_ch003",
+       "File quake.vel written with  3 columns of veloc data, and time in Col 1."},
+      {"quake.v2", "D", "quake.dis", "    Time    D_ch001   D_ch002   D_ch003",
+       "File quake.dis written with  3 columns of displ data, and time in Col 1."},
+      {"quake.v1", "A1", "quake.ac1", "    Time  A1_ch001 A1_ch002 A1_ch003",
+       "File quake.ac1 written with  3 columns of accel data, and time in Col 1."},
+      {"quake", "A", "quake.acc", "    Time    A_ch001   A_ch002   A_ch003",
+       "File quake.acc written with  3 columns of accel data, and time in Col 1."},
+      {"data/quake.v2.bak", "V", "data/quake.vel", "    Time    V_ch001   V_ch002   V_ch003",
+       "File data/quake.vel written with  3 columns of veloc data, and time in Col 1."},
+  };
+  for (const Case& c : cases) {
+    MemoryRun m;
+    m.fs.files()["data/quake.v2.bak"] = "";
+    put_tmpfiles(m, c.avd[0], 2, 10);
+    ColumnFileWriter w(m.run);
+    const int chns[] = {1, 2, 3}, widths[] = {10, 10, 10};
+    w.write_cols(c.infile, c.avd, 3, chns, 2, 0.01f, widths, 0);
+    EXPECT_EQ(m.finish(), std::string(c.summary) + "\n") << c.name;
+    std::string file = m.file(c.name);
+    EXPECT_EQ(file.substr(0, file.find('\n')), c.heading) << c.name;
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 3) << c.name;
+  }
+}
+
+TEST(WriteColsTest, TimeColumn) {
+  struct Case {
+    float dt;
+    int row;
+    const char* time;
+  } cases[] = {
+      {0.005f, 1, "   0.000"},
+      {0.005f, 2, "   0.005"},
+      {0.005f, 3, "   0.010"},
+      {0.005f, 2001, "  10.000"},
+      {0.01f, 1001, "  10.000"},
+      {0.02f, 4, "   0.060"},
+      // A time too wide for 8 characters is written in full.
+      {5000.0f, 2, "5000.000"},
+      {5000.0f, 3, "10000.000"},
+      {2.5f, 40001, "100000.000"},
+  };
+  for (const Case& c : cases) {
+    MemoryRun m;
+    std::string lines;
+    for (int i = 0; i < c.row; ++i) lines += "   1.0\n";
+    m.fs.files()["A_chn.001"] = lines;
+    ColumnFileWriter w(m.run);
+    const int chns[] = {1}, widths[] = {6};
+    w.write_cols("q.v1", "A1", 1, chns, c.row, c.dt, widths, 0);
+    m.finish();
+    std::string file = m.file("q.ac1");
+    std::size_t last = file.rfind('\n', file.size() - 2);
+    EXPECT_EQ(file.substr(last + 1), std::string(c.time) + "    1.0\n")
+        << "dt " << c.dt << " row " << c.row;
+  }
+}
+
+TEST(WriteColsTest, EachChannelKeepsItsOwnWidth) {
+  MemoryRun m;
+  m.fs.files()["D_chn.001"] = lf({"  -123.456", "     1.000"});
+  m.fs.files()["D_chn.002"] = lf({" -12.345", "   0.001"});
+  m.fs.files()["D_chn.003"] = lf({"-1234567.8901234567 ", "12345678901234567890"});
+  ColumnFileWriter w(m.run);
+  const int chns[] = {1, 2, 3}, widths[] = {10, 8, 20};
+  w.write_cols("quake.v2", "D", 3, chns, 2, 0.005f, widths, 0);
+  m.finish();
+  EXPECT_EQ(m.file("quake.dis"), lf({"    Time    D_ch001   D_ch002   D_ch003",
+                                     "   0.000   -123.456 -12.345-1234567.8901234567 ",
+                                     "   0.005      1.000   0.00112345678901234567890"}));
+}
+
+TEST(WriteColsTest, ShortLinesReadAsBlankFilled) {
+  MemoryRun m;
+  m.fs.files()["A_chn.001"] = lf({"  1.5", ""});
+  ColumnFileWriter w(m.run);
+  const int chns[] = {1}, widths[] = {8};
+  w.write_cols("q.v1", "A1", 1, chns, 2, 0.5f, widths, 0);
+  m.finish();
+  EXPECT_EQ(m.file("q.ac1"), lf({"    Time  A1_ch001", "   0.000   1.5   ", "   0.500         "}));
+}
+
+TEST(WriteColsTest, NoRowsWithoutValues) {
+  MemoryRun m;
+  ColumnFileWriter w(m.run);
+  w.write_cols("e.v2", "V", 0, {}, 0, 0.0f, {}, 0);
+  EXPECT_EQ(m.finish(), "File e.vel written with  0 columns of veloc data, and time in Col 1.\n");
+  EXPECT_EQ(m.file("e.vel"), "    Time \n");
+}
+
+TEST(WriteColsTest, UnitsAreTakenOnceForTheRun) {
+  MemoryRun m;
+  for (char k : {'A', 'V', 'D'}) put_tmpfiles(m, k, 4, 10);
+  ColumnFileWriter w(m.run);
+  const int chns[] = {1, 2, 3}, widths[] = {10, 10, 10};
+  for (const char* avd : {"A", "V", "D"}) w.write_cols("q.v2", avd, 3, chns, 4, 0.1f, widths, 0);
+  // Log (14), then the column file and three channel slots (15 to 18).
+  EXPECT_EQ(m.run.nextlu(), 19);
+  for (int lu = 15; lu <= 18; ++lu) EXPECT_FALSE(m.run.units.is_open(lu)) << lu;
+}
+
+TEST(WriteColsTest, MissingTemporaryFileStops) {
+  MemoryRun m;
+  m.fs.files()["A_chn.001"] = lf({"  1.0"});
+  ColumnFileWriter w(m.run);
+  const int chns[] = {1, 2}, widths[] = {5, 5};
+  try {
+    w.write_cols("q.v1", "A1", 2, chns, 1, 0.1f, widths, 0);
+    FAIL() << "no stop";
+  } catch (const Stop& s) {
+    EXPECT_EQ(std::string(s.what()), "Couldnt open input chn-column file");
+    EXPECT_EQ(s.kind(), StopKind::kConsole);
+  }
+  EXPECT_EQ(m.finish(), "Opnfil: File to be opened not found: A_Chn.002\n");
+  // The heading written so far stays.
+  EXPECT_EQ(m.file("q.ac1"), "    Time  A1_ch001 A1_ch002\n");
+}
+
+TEST(WriteColsTest, UnwritableColumnFileIsFatal) {
+  MemoryRun m;
+  m.fs.unwritable().insert("q.vel");
+  ColumnFileWriter w(m.run);
+  EXPECT_THROW(w.write_cols("q.v2", "V", 0, {}, 0, 0.1f, {}, 0), Stop);
+  std::string out = m.finish();
+  EXPECT_NE(out.find("Could not open column file \"q.vel\" for writing\n*Terminating*\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST(WriteColsTest, TemporaryFileEndingEarlyStops) {
+  MemoryRun m;
+  m.fs.files()["A_chn.001"] = lf({"  1.0"});
+  ColumnFileWriter w(m.run);
+  const int chns[] = {1}, widths[] = {5};
+  try {
+    w.write_cols("q.v1", "A1", 1, chns, 2, 0.1f, widths, 0);
+    FAIL() << "no stop";
+  } catch (const Stop& s) {
+    EXPECT_EQ(std::string(s.what()), "Error reading file \"A_chn.001\" at line 2: end of file");
+  }
+}
+
+}  // namespace
+}  // namespace quintrel

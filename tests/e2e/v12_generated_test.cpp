@@ -1,0 +1,123 @@
+// Runs the real program on V1 and V2 files written by the tests' own builder:
+// the 50-channel limit, the 51st channel that stops the run, and a large file
+// that must convert in one pass without its memory growing with the values.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "driver/volume_files.h"
+#include "test_support.h"
+
+namespace quintrel::testing {
+namespace {
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string three(int chn) {
+  std::string s = std::to_string(chn);
+  return std::string(3 - s.size(), '0') + s;
+}
+
+// Stations 1 to 10, then 12 on: the numbers skip as real ones do. Counts differ.
+std::vector<ChannelSpec> v2_channels(int n) {
+  std::vector<ChannelSpec> chans;
+  for (int sta = 1; static_cast<int>(chans.size()) < n; ++sta) {
+    if (sta == 11) continue;
+    chans.push_back(v2_channel(sta, 20 + sta % 7, 0.01));
+  }
+  return chans;
+}
+
+TEST(V12GeneratedTest, FiftyChannelsConvertCompletely) {
+  std::vector<ChannelSpec> chans = v2_channels(50);
+  ScratchDir dir;
+  dir.write("quake.v2", volume_file(chans) + std::string(60, '\x1a'));
+  ProgramResult r = run_program(dir.path(), {"quake.v2"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(ends_with(r.out,
+                        "TEXT LINE 08 OF CHN 051\n"
+                        "File quake.acc written with 50 columns of accel data, and time in Col 1.\n"
+                        "File quake.vel written with 50 columns of veloc data, and time in Col 1.\n"
+                        "File quake.dis written with 50 columns of displ data, and time in Col 1.\n"
+                        "Headers for each channel are in file ChnNNNv2.hdr\n"))
+      << r.out;
+
+  std::map<std::string, std::string> files = read_tree(dir.path());
+  EXPECT_EQ(files.size(), 50u + 3u + 2u);
+  for (const ChannelSpec& c : chans) {
+    EXPECT_TRUE(files.count("Chn" + three(c.ihdr[2]) + "v2.Hdr")) << c.ihdr[2];
+  }
+  // 20 values is the smallest count; the last row joins value 20 of every channel.
+  std::string heading = "    Time ", last = "   0.190 ";
+  for (const ChannelSpec& c : chans) {
+    heading += "   D_ch" + three(c.ihdr[2]);
+    last += c.blocks[2].fields[19];
+  }
+  const std::string& dis = files["quake.dis"];
+  EXPECT_EQ(dis.substr(0, dis.find('\n')), heading);
+  EXPECT_EQ(std::count(dis.begin(), dis.end(), '\n'), 21);
+  EXPECT_TRUE(ends_with(dis, last + "\n"));
+}
+
+TEST(V12GeneratedTest, TheFiftyFirstChannelStopsTheRun) {
+  std::vector<ChannelSpec> chans = v2_channels(51);
+  ScratchDir dir;
+  dir.write("quake.v2", volume_file(chans));
+  ProgramResult r = run_program(dir.path(), {"quake.v2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(ends_with(r.out, "TEXT LINE 08 OF CHN 051\nMore that 50 chns - stop\n")) << r.out;
+  std::map<std::string, std::string> files = read_tree(dir.path());
+  // Headers and temporary files of the first 50 channels stay; no column file is written.
+  EXPECT_EQ(files.size(), 50u * 4u + 2u);
+  EXPECT_TRUE(files.count("D_chn.051"));
+  EXPECT_FALSE(files.count("Chn052v2.Hdr"));
+  EXPECT_FALSE(files.count("quake.acc"));
+  EXPECT_EQ(files["quintrel.log"].find("Headers for each"), std::string::npos);
+}
+
+// Writes `n` channels of `npts` values a block straight to disk.
+void write_large_v2(const std::string& path, int n, int npts) {
+  std::ofstream out(path, std::ios::binary);
+  for (int sta = 1; sta <= n; ++sta) {
+    ChannelSpec c = v2_channel(sta, npts);
+    c.blocks[1] = make_block("VELOC", npts, 5, 15, "(1p5e15.7)", sta + 1000);
+    for (const std::string& l : c.lines()) out << l << "\r\n";
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+long child_max_rss_kb() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_maxrss;
+}
+
+TEST(V12GeneratedTest, LargeFilesStreamWithFlatMemory) {
+  ScratchDir dir;
+  const int nchn = 50, npts = 30000;
+  write_large_v2(dir.path() + "/big.v2", nchn, npts);
+  ProgramResult r = run_program(dir.path(), {"big.v2"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string vel = read_file(dir.path() + "/big.vel");
+  EXPECT_EQ(std::count(vel.begin(), vel.end(), '\n'), npts + 1);
+  EXPECT_EQ(vel.size(), 9u + 50u * 10u + 1u + npts * (9u + 50u * 15u + 1u));
+  // The input is about 50 MB; the run must hold far less than that. (The
+  // sanitizers' own memory says nothing about the program's.)
+  if (!kSanitized) {
+    EXPECT_LT(child_max_rss_kb(), 40 * 1024);
+  }
+}
+
+}  // namespace
+}  // namespace quintrel::testing
