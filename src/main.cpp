@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/quintrel_run.h"
+#include "driver/version.h"
 #include "support/clock.h"
 #include "support/console.h"
 #include "support/file_system.h"
@@ -13,6 +14,10 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> words(argv + 1, argv + argc);
+  if (!words.empty() && words[0] == "--version") {
+    std::cout << quintrel::version_line("quintrel") << '\n';
+    return 0;
+  }
   quintrel::Console console(std::cout, std::cin, ::isatty(STDIN_FILENO) != 0);
   quintrel::RealFileSystem fs;
   quintrel::SystemClock clock;

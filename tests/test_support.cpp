@@ -77,6 +77,11 @@ std::string drain(int fd) {
 
 ProgramResult run_program(const std::string& dir, const std::vector<std::string>& words,
                           const std::string& input) {
+  return run_executable(QUINTREL_BINARY, dir, words, input);
+}
+
+ProgramResult run_executable(const std::string& program, const std::string& dir,
+                             const std::vector<std::string>& words, const std::string& input) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
   pid_t pid = ::fork();
@@ -89,7 +94,7 @@ ProgramResult run_program(const std::string& dir, const std::vector<std::string>
     }
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
-    std::string prog = QUINTREL_BINARY;
+    std::string prog = program;
     argv.push_back(prog.data());
     std::vector<std::string> copy = words;
     for (std::string& w : copy) argv.push_back(w.data());

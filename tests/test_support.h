@@ -34,6 +34,10 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& dir, const std::vector<std::string>& words,
                           const std::string& input = "");
 
+/// Runs the executable `program` the same way.
+ProgramResult run_executable(const std::string& program, const std::string& dir,
+                             const std::vector<std::string>& words, const std::string& input = "");
+
 /// Every regular file below `dir`, by relative path, with its bytes.
 std::map<std::string, std::string> read_tree(const std::string& dir);
 

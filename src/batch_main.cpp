@@ -1,0 +1,36 @@
+// The batch program's entry: its command words, then the batch itself.
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "driver/batch_options.h"
+#include "driver/batch_runner.h"
+#include "driver/version.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> words(argv + 1, argv + argc);
+  quintrel::BatchOptions opts;
+  std::string problem = quintrel::parse_batch_options(words, opts);
+  if (!problem.empty()) {
+    std::cerr << "quintrel-batch: " << problem << '\n' << quintrel::batch_usage_line() << '\n';
+    return quintrel::kUsageStatus;
+  }
+  if (opts.version) {
+    std::cout << quintrel::version_line("quintrel-batch") << '\n';
+    return 0;
+  }
+  if (opts.help) {
+    for (const std::string& line : quintrel::batch_help_lines()) std::cout << line << '\n';
+    return 0;
+  }
+  try {
+    return quintrel::run_batch(opts, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+  } catch (const std::exception& e) {
+    std::cerr << "quintrel-batch: " << e.what() << '\n';
+    return 1;
+  }
+}

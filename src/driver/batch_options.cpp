@@ -1,0 +1,84 @@
+// Options may stand anywhere among the files, and "--" ends them, so that a
+// file whose name begins with "-" can still be named. A value may follow its
+// option as the next word ("-j 4") or be joined to it ("-j4").
+#include "driver/batch_options.h"
+
+namespace quintrel {
+
+namespace {
+
+// A whole number of conversions, 1 to 9999; 0 when the text is anything else.
+int job_count(const std::string& text) {
+  if (text.empty() || text.size() > 4) return 0;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The value of option `name`: joined to the word or the next word. False when missing.
+bool option_value(std::span<const std::string> words, std::size_t& i, std::size_t name_len,
+                  std::string& value) {
+  if (words[i].size() > name_len) {
+    value = words[i].substr(name_len);
+    return true;
+  }
+  if (i + 1 >= words.size()) return false;
+  value = words[++i];
+  return true;
+}
+
+}  // namespace
+
+std::string parse_batch_options(std::span<const std::string> words, BatchOptions& opts) {
+  bool options_done = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (options_done || w.size() < 2 || w[0] != '-') {
+      opts.files.push_back(w);
+    } else if (w == "--") {
+      options_done = true;
+    } else if (w.compare(0, 2, "-j") == 0) {
+      std::string value;
+      if (!option_value(words, i, 2, value)) return "-j needs a number of conversions";
+      opts.jobs = job_count(value);
+      if (opts.jobs == 0) return "-j takes a number from 1 to 9999, not \"" + value + "\"";
+    } else if (w.compare(0, 2, "-o") == 0) {
+      if (!option_value(words, i, 2, opts.out_dir)) return "-o needs a directory";
+      if (opts.out_dir.empty()) return "-o needs a directory";
+    } else if (w == "--csv") {
+      opts.csv = true;
+    } else if (w == "--overwrite") {
+      opts.overwrite = true;
+    } else if (w == "--version") {
+      opts.version = true;
+    } else if (w == "-h" || w == "--help") {
+      opts.help = true;
+    } else {
+      return "unknown option \"" + w + "\"";
+    }
+  }
+  if (opts.files.empty() && !opts.help && !opts.version) return "no FILE to convert";
+  return "";
+}
+
+std::string batch_usage_line() {
+  return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--overwrite] FILE...";
+}
+
+std::vector<std::string> batch_help_lines() {
+  return {
+      batch_usage_line(),
+      "Converts every FILE as the single program does, each in its own folder DIR/<file name>/.",
+      "  -j N         N conversions at once (default: one per processor)",
+      "  -o DIR       put the output folders in DIR (default: the current directory)",
+      "  --csv        also write the CSV twins of the column files",
+      "  --overwrite  reuse an existing output folder instead of refusing the file",
+      "  --version    show the version and stop",
+      "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.",
+  };
+}
+
+}  // namespace quintrel
