@@ -8,7 +8,7 @@
 namespace quintrel {
 namespace {
 
-using testing::crlf_lines;
+using testing::crlf;
 using testing::lf;
 using testing::MemoryRun;
 
@@ -112,7 +112,7 @@ TEST(ChnTmpfileTest, CopiesOneValuePerLine) {
        {"  1.0", "  2.0"}},
   };
   for (const Case& c : cases) {
-    CopyResult r = copy_block(crlf_lines(c.lines), "A", c.npts, c.nperline, c.rdfmt, c.wrfmt);
+    CopyResult r = copy_block(crlf(c.lines), "A", c.npts, c.nperline, c.rdfmt, c.wrfmt);
     EXPECT_EQ(r.file, lf(c.want)) << c.name;
     EXPECT_EQ(r.next_line, "/&") << c.name;
   }
@@ -120,7 +120,7 @@ TEST(ChnTmpfileTest, CopiesOneValuePerLine) {
 
 TEST(ChnTmpfileTest, EndOfFileInsideTheBlockIsFatal) {
   MemoryRun m;
-  m.fs.files()["in.v2"] = crlf_lines({std::string(80, '1'), std::string(80, '2')});
+  m.fs.files()["in.v2"] = crlf({std::string(80, '1'), std::string(80, '2')});
   int lu = m.open_input("in.v2");
   ChnTmpfileWriter w(m.run);
   EXPECT_THROW(w.write_chn_tmpfile("V", lu, 24, 8, 3, "( 8a10)", "(a10)", 0), Stop);
@@ -130,7 +130,7 @@ TEST(ChnTmpfileTest, EndOfFileInsideTheBlockIsFatal) {
 
 TEST(ChnTmpfileTest, UnwritableFileIsFatal) {
   MemoryRun m;
-  m.fs.files()["in.v2"] = crlf_lines({"  1.0"});
+  m.fs.files()["in.v2"] = crlf({"  1.0"});
   m.fs.unwritable().insert("D_chn.004");
   int lu = m.open_input("in.v2");
   ChnTmpfileWriter w(m.run);
@@ -142,7 +142,7 @@ TEST(ChnTmpfileTest, UnwritableFileIsFatal) {
 TEST(ChnTmpfileTest, ReplacesAnOldFileAndKeepsItsUnit) {
   MemoryRun m;
   m.fs.files()["A_chn.001"] = "old content\n";
-  m.fs.files()["in.v1"] = crlf_lines({"  1.0  2.0", "  3.0"});
+  m.fs.files()["in.v1"] = crlf({"  1.0  2.0", "  3.0"});
   int lu = m.open_input("in.v1");
   ChnTmpfileWriter w(m.run);
   w.write_chn_tmpfile("A1", lu, 2, 2, 1, "( 2a 5)", "(a 5)", 1);

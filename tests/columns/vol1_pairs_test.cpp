@@ -10,14 +10,14 @@
 namespace quintrel {
 namespace {
 
-using testing::crlf_lines;
+using testing::crlf;
 using testing::lf;
 using testing::MemoryRun;
 
 // Runs one call on `lines` (the pair lines, then a "/&" line); returns the line read after it.
 std::string copy_pairs(MemoryRun& m, const std::string& infile,
                        const std::vector<std::string>& lines, int npts, int chn, int ktest = 0) {
-  m.fs.files()[infile] = crlf_lines(lines);
+  m.fs.files()[infile] = crlf(lines);
   int lu = m.open_input(infile);
   PairFileWriter w(m.run);
   w.write_vol1_pairs(lu, infile, npts, chn, ktest);
@@ -72,7 +72,7 @@ TEST(Vol1PairsTest, MovesChunksOfAHundredPairs) {
 
 TEST(Vol1PairsTest, TheSummaryWaitsForReport) {
   MemoryRun m;
-  m.fs.files()["q.v1"] = crlf_lines({"  0.000  1.000"});
+  m.fs.files()["q.v1"] = crlf({"  0.000  1.000"});
   PairFileWriter w(m.run);
   w.write_vol1_pairs(m.open_input("q.v1"), "q.v1", 1, 5, 0);
   EXPECT_EQ(m.finish(), "");
@@ -110,7 +110,7 @@ TEST(Vol1PairsTest, BadPairsAreFatal) {
   };
   for (const Case& c : cases) {
     MemoryRun m;
-    m.fs.files()["q.v1"] = crlf_lines(c.lines);
+    m.fs.files()["q.v1"] = crlf(c.lines);
     int lu = m.open_input("q.v1");
     PairFileWriter w(m.run);
     EXPECT_THROW(w.write_vol1_pairs(lu, "q.v1", c.npts, 3, 0), Stop) << c.message;
@@ -121,7 +121,7 @@ TEST(Vol1PairsTest, BadPairsAreFatal) {
 
 TEST(Vol1PairsTest, UnwritablePairFileIsFatal) {
   MemoryRun m;
-  m.fs.files()["q.v1"] = crlf_lines({"  0.000  1.000"});
+  m.fs.files()["q.v1"] = crlf({"  0.000  1.000"});
   m.fs.unwritable().insert("q.002");
   int lu = m.open_input("q.v1");
   PairFileWriter w(m.run);

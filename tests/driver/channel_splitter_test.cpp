@@ -312,7 +312,7 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
   auto v2_without = [](int lines_from_end) {
     std::vector<std::string> lines = v2_channel(1, 8).lines();
     lines.resize(lines.size() - static_cast<std::size_t>(lines_from_end));
-    return testing::crlf_lines(lines);
+    return testing::crlf(lines);
   };
   // The line count of one V2 channel with 8 values a block: 25 + 7 + 13 + 3 x 2 + 1.
   std::vector<std::string> v2 = v2_channel(1, 8).lines();
@@ -324,7 +324,7 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
     std::vector<std::string> absent;
   } cases[] = {
       {"first line without a volume word",
-       testing::crlf_lines({"HELLO WORLD"}),
+       testing::crlf({"HELLO WORLD"}),
        fatal("Error - file not a DORVA data file; Stop"),
        {"Chn001v2.Hdr"}},
       {"volume word run on",
@@ -344,7 +344,7 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
        fatal("Error: Vol change within file"),
        {"Chn002v2.Hdr"}},
       {"end of file in the text header",
-       testing::crlf_lines({v2[0], v2[1]}),
+       testing::crlf({v2[0], v2[1]}),
        fatal("Err: Bad header"),
        {"Chn001v2.Hdr"}},
       {"end of file in the real header", v2_without(52 - 40), fatal("Err: Bad header"), {}},
@@ -352,7 +352,7 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
        [] {
          std::vector<std::string> l = v2_channel(1, 8).lines();
          l[26].replace(5, 5, "  x12");
-         return testing::crlf_lines(l);
+         return testing::crlf(l);
        }(),
        fatal("Err: Bad header"),
        {"Chn001v2.Hdr"}},
@@ -360,7 +360,7 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
        [] {
          std::vector<std::string> l = v2_channel(1, 8).lines();
          l[33].replace(0, 10, "  1.2.3.4 ");
-         return testing::crlf_lines(l);
+         return testing::crlf(l);
        }(),
        fatal("Err: Bad header"),
        {}},
@@ -368,7 +368,7 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
        [] {
          std::vector<std::string> l = v1_channel(1, 8).lines();
          l.resize(27);
-         return testing::crlf_lines(l);
+         return testing::crlf(l);
        }(),
        "Err reading v1 format line\n",
        {"A_chn.001"}},
@@ -396,7 +396,7 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
        [] {
          std::vector<std::string> l = v2_channel(1, 16).lines();
          l.resize(l.size() - 2);
-         return testing::crlf_lines(l);
+         return testing::crlf(l);
        }(),
        fatal("Rd err, line=   2"),
        {"quake.dis"}},

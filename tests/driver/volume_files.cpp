@@ -166,12 +166,6 @@ std::string volume_file(const std::vector<ChannelSpec>& channels) {
   return s;
 }
 
-MemoryRun::MemoryRun() {
-  int lu = run.nextlu();
-  run.opnfil(lu, "quintrel.log", "output", 42);
-  run.mesag("Initialize", -lu);
-}
-
 int MemoryRun::open_input(const std::string& name) {
   int lu = run.nextlu();
   run.opnfil(lu, name, "input", 2);
@@ -184,20 +178,9 @@ std::string MemoryRun::finish() {
   return out.str();
 }
 
-std::string MemoryRun::file(const std::string& name) {
-  auto it = fs.files().find(name);
-  return it == fs.files().end() ? "" : it->second;
-}
-
 std::string lf(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
-
-std::string crlf_lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
   return s;
 }
 

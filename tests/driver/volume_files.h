@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/clock.h"
-#include "support/console.h"
-#include "support/memory_file_system.h"
-#include "support/run.h"
+#include "support/run_fixture.h"
+#include "test_support.h"
 
 namespace quintrel::testing {
 
@@ -57,25 +55,15 @@ ChannelSpec v2_channel(int chn, int npts, double dt = 0.005);
 std::string volume_file(const std::vector<ChannelSpec>& channels);
 
 /// The program's parts over an in-memory file system, with the log file open.
-struct MemoryRun {
-  MemoryRun();
-  std::ostringstream out;
-  std::istringstream in;
-  MemoryFileSystem fs;
-  FixedClock clock{DateTime{2024, 1, 2, 3, 4, 5}};
-  Console console{out, in};
-  Run run{console, fs, clock};
+struct MemoryRun : RunFixture {
+  MemoryRun() { open_log(); }
   /// Opens an input file placed in `fs` and returns its unit.
   int open_input(const std::string& name);
   /// Closes every unit (saving the files) and returns the console output.
   std::string finish();
-  /// A file's content ("" when absent).
-  std::string file(const std::string& name);
 };
 
 /// Lines joined, each ended by LF (as the program writes its files).
 std::string lf(const std::vector<std::string>& lines);
-/// Lines joined, each ended by CRLF (as volume files have them).
-std::string crlf_lines(const std::vector<std::string>& lines);
 
 }  // namespace quintrel::testing

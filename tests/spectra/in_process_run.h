@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "support/clock.h"
-#include "support/console.h"
-#include "support/memory_file_system.h"
-#include "support/run.h"
-#include "support/stop.h"
+#include "support/run_fixture.h"
 
 namespace quintrel::testing {
 
-struct InProcessRun {
-  InProcessRun() {
-    lulog = run.nextlu();
-    run.opnfil(lulog, "quintrel.log", "output", 42);
-    run.mesag("Initialize", -lulog);
-  }
+struct InProcessRun : RunFixture {
+  InProcessRun() { lulog = open_log(); }
 
   /// Runs `body`; a Stop is kept in `stop_message` and `status`.
   template <typename Body>
@@ -35,7 +27,7 @@ struct InProcessRun {
     console.finish();
   }
 
-  /// The console as the screen shows it, line by line.
+  /// The console as the screen shows it, line by line (after attempt()).
   std::vector<std::string> screen() const {
     std::vector<std::string> lines;
     std::istringstream s(out.str());
@@ -49,12 +41,6 @@ struct InProcessRun {
     return lines;
   }
 
-  std::ostringstream out;
-  std::istringstream in;
-  Console console{out, in};
-  MemoryFileSystem fs;
-  FixedClock clock{DateTime{2014, 1, 5, 9, 7, 3}};
-  Run run{console, fs, clock};
   int lulog = -1;
   int status = -1;
   std::string stop_message;

@@ -17,8 +17,12 @@
 
 namespace quintrel::testing {
 
+/// The parts of a run in memory; tests build on it.
 struct RunFixture {
   explicit RunFixture(const std::string& reply = "") : in(reply) {}
+  RunFixture(const RunFixture&) = delete;
+  RunFixture& operator=(const RunFixture&) = delete;
+  virtual ~RunFixture() = default;
 
   std::ostringstream out;
   std::istringstream in;
@@ -45,6 +49,18 @@ struct RunFixture {
   void start_log(int lu = 20) {
     ASSERT_EQ(run.opnfil(lu, "quintrel.log", "output", 42), 0);
     run.mesag("Initialize", -lu);
+  }
+  /// As the program's start-up does: the log on the first unit handed out; returns it.
+  int open_log() {
+    int lu = run.nextlu();
+    run.opnfil(lu, "quintrel.log", "output", 42);
+    run.mesag("Initialize", -lu);
+    return lu;
+  }
+  /// A file's content ("" when absent).
+  std::string file(const std::string& name) {
+    auto it = fs.files().find(name);
+    return it == fs.files().end() ? "" : it->second;
   }
   /// Saves every open file.
   void close_all() { run.units.close_all(); }
