@@ -42,6 +42,9 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   }
   RecordFormat read = RecordFormat::parse(rdfmt);
   int width = RecordFormat::parse(wrfmt).text_width();
+  // Fields side by side from column 1 in the width they are written in (every
+  // format parse_format makes) are copied straight from the line.
+  bool plain = read.items().size() == 1 && read.text_width() == width;
   fields_.assign(static_cast<std::size_t>(std::max(read.text_count(), nperline)), {});
 
   TextReader& in = run_.units.reader(lu);
@@ -49,12 +52,16 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   for (int k = 1; k <= nlines; ++k) {
     std::string_view line;
     if (!in.next_line(line)) run_.nerrmsg(fit("Rd err, line=" + format_int(k, 4), 80), 2);
-    read.split(line, fields_);
     int n = k == nlines ? nlast : nperline;
     std::string& buf = out.direct();
-    for (int i = 0; i < n; ++i) {
-      append_text(buf, fields_[static_cast<std::size_t>(i)], width);
-      buf += '\n';
+    if (plain && n <= read.text_count()) {
+      append_fields_as_lines(buf, line, n, width);
+    } else {
+      read.split(line, fields_);
+      for (int i = 0; i < n; ++i) {
+        append_text(buf, fields_[static_cast<std::size_t>(i)], width);
+        buf += '\n';
+      }
     }
     out.done_direct();
   }

@@ -55,6 +55,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   run_.units.close(lu_);
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
+  if (run_.csv_twins) twin_summary_ = twin_.write(name, CsvLayout{{11, 11}, {11, 11}}, ktest);
   if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
   return 0;
 }
@@ -63,6 +64,8 @@ void PairFileWriter::report() {
   if (summary_.empty()) return;
   run_.mesag(summary_, 2);
   summary_.clear();
+  if (!twin_summary_.empty()) run_.mesag(twin_summary_, 2);
+  twin_summary_.clear();
 }
 
 }  // namespace quintrel

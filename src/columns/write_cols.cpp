@@ -2,6 +2,8 @@
 // memory stays flat however long the record is. A row is formatted straight
 // into the output buffer: the time once (written in full when it outgrows its
 // 8 characters), then each channel's line as a field of that channel's width.
+// With the "csv" word the finished file then gets its CSV twin, cut by the
+// same widths.
 #include "columns/write_cols.h"
 
 #include "support/fixed_io.h"
@@ -31,14 +33,36 @@ const char* kind_word(const std::string& ext) {
   return "accel";
 }
 
-}  // namespace
-
-std::string column_heading(std::string_view avd, std::span<const int> chnlist) {
+// The heading, and the width of each of its cells when `widths` is given.
+std::string heading_cells(std::string_view avd, std::span<const int> chnlist,
+                          std::vector<int>* widths) {
   bool a1 = same_text(avd, "A1");
   std::string prefix = a1 ? "A1" : std::string(" ") + kind_letter(avd);
   std::string heading = "    Time ";
-  for (int chn : chnlist) heading += (a1 ? " " : "  ") + prefix + "_ch" + zero_padded(chn, 3);
+  if (widths) widths->assign(1, static_cast<int>(heading.size()));
+  for (int chn : chnlist) {
+    std::size_t before = heading.size();
+    heading += (a1 ? " " : "  ") + prefix + "_ch" + zero_padded(chn, 3);
+    if (widths) widths->push_back(static_cast<int>(heading.size() - before));
+  }
   return heading;
+}
+
+// The cells of a column file: the time with its blank, then each channel's field.
+CsvLayout column_layout(std::string_view avd, std::span<const int> chnlist,
+                        std::span<const int> nwidth) {
+  CsvLayout layout;
+  heading_cells(avd, chnlist, &layout.heading);
+  layout.row.assign(1, 9);
+  layout.row.insert(layout.row.end(), nwidth.begin(),
+                    nwidth.begin() + static_cast<std::ptrdiff_t>(chnlist.size()));
+  return layout;
+}
+
+}  // namespace
+
+std::string column_heading(std::string_view avd, std::span<const int> chnlist) {
+  return heading_cells(avd, chnlist, nullptr);
 }
 
 int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd, int nChns,
@@ -90,6 +114,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   run_.mesag("File " + name + " written with" + format_int(nChns, 3) + " columns of " +
                  kind_word(ext) + " data, and time in Col 1.",
              2);
+  if (run_.csv_twins) run_.mesag(twin_.write(name, column_layout(avd, chns, nwidth), ktest), 2);
   if (ktest >= 1) run_.console.line(" <<Leaving write_cols");
   return 0;
 }

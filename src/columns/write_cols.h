@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "columns/csv_twin.h"
+
 namespace quintrel {
 
 struct Run;
@@ -21,7 +23,7 @@ std::string column_heading(std::string_view avd, std::span<const int> chnlist);
 /// Writes column files; keeps its unit numbers (column file, one per channel slot).
 class ColumnFileWriter {
  public:
-  explicit ColumnFileWriter(Run& run) : run_(run) {}
+  explicit ColumnFileWriter(Run& run) : run_(run), twin_(run) {}
   /// Joins the first `npts` lines of the temporary files of kind `avd` of the first
   /// `nChns` channels of `chnlist`; channel i's values are `nwidth[i]` wide.
   int write_cols(const std::string& infile, std::string_view avd, int nChns,
@@ -33,6 +35,7 @@ class ColumnFileWriter {
   int lu_ = -1;
   std::vector<int> slots_;            // unit number of each channel slot, -1 until taken
   std::vector<TextReader*> readers_;  // the open slots of the current call
+  CsvTwin twin_;
 };
 
 }  // namespace quintrel

@@ -26,6 +26,8 @@ CommandLine parse_command_line(std::span<const std::string> words) {
     std::string word = lowered(fit(words[i], 80));
     if (same_text(word, "overwrite")) {
       cl.log_kontrl = 42;
+    } else if (same_text(word, "csv")) {
+      cl.csv = true;
     } else if (word.compare(0, 5, "ktest") == 0) {
       char c = word[6];
       if (c == ' ') {

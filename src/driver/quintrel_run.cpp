@@ -23,6 +23,7 @@ namespace {
 }
 
 void convert(Run& run, const CommandLine& cl) {
+  run.csv_twins = cl.csv;
   int lulog = run.nextlu();
   if (run.opnfil(lulog, "quintrel.log", "output", cl.log_kontrl) != 0) {
     stop_run("Error opening log file: Stop");

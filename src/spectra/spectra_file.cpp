@@ -55,7 +55,7 @@ std::string heading_stem(std::string_view kind, float damping) {
   return stem;
 }
 
-SpectraFile::SpectraFile(Run& run) : run_(run) {
+SpectraFile::SpectraFile(Run& run) : run_(run), twin_(run) {
   chn_lu_.fill(-1);
 }
 
@@ -81,13 +81,18 @@ int SpectraFile::write_spectra_file(std::string_view kind, int nChns, int nDamps
   }
 
   std::string heading = "    Prd";
+  // The cells of the file, for its CSV twin: a period, then a blank and a value each.
+  CsvLayout layout{{static_cast<int>(heading.size())}, {7}};
   for (int d = 0; d < nDamps; ++d) {
     std::string colHdr = heading_stem(kind, damps[d]);
     if (ktest >= 1) run_.console.line("idmp,colHdr= " + std::to_string(d + 1) + " " + colHdr);
     for (int i = 0; i < nChns; ++i) {
+      std::size_t before = heading.size();
       heading += colHdr;
       // Channels above 99 keep all their digits: the heading widens.
       heading += zero_padded(chnlist[i], 2);
+      layout.heading.push_back(static_cast<int>(heading.size() - before));
+      layout.row.push_back(1 + kSpectrumValueWidth);
     }
   }
   run_.units.writer(lu_).line(trim_right(heading));
@@ -101,6 +106,7 @@ int SpectraFile::write_spectra_file(std::string_view kind, int nChns, int nDamps
   std::string shown = name.size() < 12 ? fit(name, 12) : name;
   run_.console.line("File " + shown + " prepared with" + format_int(nChns * nDamps, 3) +
                     " columns of " + std::string(kind) + " spectra data, prds in Col 1.");
+  if (run_.csv_twins) run_.mesag(twin_.write(name, layout, ktest), 2);
   if (ktest >= 1) run_.console.line("<<Lv write_spectra_file for " + std::string(kind));
   return 0;
 }

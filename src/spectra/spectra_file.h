@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "columns/csv_twin.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {
@@ -49,6 +50,7 @@ class SpectraFile {
   Run& run_;
   int lu_ = -1;                           // the spectra column file
   std::array<int, kMaxChannels> chn_lu_;  // one per channel slot, taken when first needed
+  CsvTwin twin_;
 };
 
 }  // namespace quintrel

@@ -29,6 +29,7 @@ struct Run {
   FileOpener opener;
   MessageLog log;
   ErrorCounter errors;
+  bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
 
   // Shorthands for the operations every converter uses.
   int nextlu() { return opener.nextlu(); }

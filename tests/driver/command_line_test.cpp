@@ -81,6 +81,29 @@ TEST(CommandLineTest, Words) {
   }
 }
 
+TEST(CommandLineTest, CsvWord) {
+  struct Case {
+    Words words;
+    bool csv;
+    int kontrl;
+  } cases[] = {
+      {{"quake.v2"}, false, 21},
+      {{"quake.v2", "csv"}, true, 21},
+      {{"quake.v2", "CSV"}, true, 21},
+      {{"quake.v2", "overwrite", "Csv"}, true, 42},
+      {{"quake.v2", "csv", "ktest=2"}, true, 21},
+      {{"quake.v2", "csvs"}, false, 21},
+      {{"quake.v2", "cs"}, false, 21},
+      {{"quake.v2", "--csv"}, false, 21},
+      {{"csv"}, false, 21},  // the first word is the file name
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = parse_command_line(c.words);
+    EXPECT_EQ(cl.csv, c.csv) << joined(c.words);
+    EXPECT_EQ(cl.log_kontrl, c.kontrl) << joined(c.words);
+  }
+}
+
 TEST(CommandLineTest, AKtestWordWithoutADigitEndsTheRun) {
   for (const char* word : {"ktest=x", "KTEST=-1", "ktest=+", "ktest.a5"}) {
     Words words{"quake.v2", word};

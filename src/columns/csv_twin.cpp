@@ -1,0 +1,76 @@
+// The twin is made from the file on disk, not from the writer's values, so it
+// holds exactly the texts a reader of the fixed-column file sees. Each line is
+// cut by the field widths of its layout, never at blanks: values that fill
+// their field touch their neighbours ("-5.220555-10.468224"). One line is in
+// memory at a time, and each record is formatted straight into the output buffer.
+#include "columns/csv_twin.h"
+
+#include <algorithm>
+
+#include "support/run.h"
+#include "support/text.h"
+
+namespace quintrel {
+
+std::string csv_twin_name(const std::string& name) {
+  return name + ".csv";
+}
+
+void append_csv_field(std::string& out, std::string_view text) {
+  text = trim(text);
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void append_csv_record(std::string& out, std::string_view line, std::span<const int> widths) {
+  std::size_t total = 0;
+  for (int w : widths) total += static_cast<std::size_t>(std::max(w, 0));
+  std::size_t extra = line.size() > total ? line.size() - total : 0;
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    std::size_t w = static_cast<std::size_t>(std::max(widths[i], 0)) + (i == 0 ? extra : 0);
+    if (i > 0) out += ',';
+    append_csv_field(out, field_view(line, pos, w));
+    pos += w;
+  }
+  // RFC 4180 records end in CRLF; spreadsheets on every platform take it.
+  out += "\r\n";
+}
+
+std::string CsvTwin::write(const std::string& name, const CsvLayout& layout, int ktest) {
+  std::string twin = csv_twin_name(name);
+  if (ktest >= 1) run_.console.line(" >>In write_csv_twin, file= " + twin);
+  if (lu_in_ < 0) lu_in_ = run_.nextlu();
+  if (lu_out_ < 0) lu_out_ = run_.nextlu();
+  if (run_.opnfil(lu_in_, name, "input", 2) != 0) {
+    run_.nerrmsg("Could not read back \"" + name + "\" to write its CSV twin", 2);
+  }
+  if (run_.opnfil(lu_out_, twin, "output", 42) != 0) {
+    run_.nerrmsg("Could not open CSV file \"" + twin + "\" for writing", 2);
+  }
+  TextReader& in = run_.units.reader(lu_in_);
+  TextWriter& out = run_.units.writer(lu_out_);
+  long rows = 0;
+  std::string_view line;
+  for (bool heading = true; in.next_line(line); heading = false) {
+    std::string& buf = out.direct();
+    append_csv_record(buf, line, heading ? layout.heading : layout.row);
+    out.done_direct();
+    if (!heading) ++rows;
+  }
+  run_.units.close(lu_out_);
+  run_.units.close(lu_in_);
+  if (ktest >= 1) run_.console.line(" <<Lv write_csv_twin");
+  return "File " + twin + " written as the CSV twin of " + name + " (" + std::to_string(rows) +
+         (rows == 1 ? " row)." : " rows).");
+}
+
+}  // namespace quintrel

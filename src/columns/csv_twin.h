@@ -1,0 +1,48 @@
+// CSV twins: a column, pair or spectra file just written is read back line by
+// line and written again as comma-separated values, so that a spreadsheet's
+// plain import reads values that touch each other in the fixed columns.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quintrel {
+
+struct Run;
+
+/// The cells of a fixed-column file: the widths of the heading's cells and of a
+/// data row's fields, left to right. A line longer than its widths add up to gives
+/// the extra characters to its first cell (a time too wide for its field is written
+/// in full); characters missing at the end of a short line are blanks.
+struct CsvLayout {
+  std::vector<int> heading;
+  std::vector<int> row;
+};
+
+/// The name of the twin of `name`: `name` + ".csv".
+std::string csv_twin_name(const std::string& name);
+
+/// Appends `text` trimmed of blanks as one CSV field, in double quotes (inner quotes
+/// doubled) when it holds a comma, a double quote, a CR or an LF.
+void append_csv_field(std::string& out, std::string_view text);
+
+/// Appends `line` cut at `widths` (see CsvLayout) as one CSV record ended by CRLF.
+void append_csv_record(std::string& out, std::string_view line, std::span<const int> widths);
+
+/// Writes CSV twins; keeps its two unit numbers for the whole run.
+class CsvTwin {
+ public:
+  explicit CsvTwin(Run& run) : run_(run) {}
+  /// Reads the closed fixed-column file `name` and writes its twin; returns the
+  /// summary line for the log. A twin that cannot be written ends the run.
+  std::string write(const std::string& name, const CsvLayout& layout, int ktest);
+
+ private:
+  Run& run_;
+  int lu_in_ = -1;
+  int lu_out_ = -1;
+};
+
+}  // namespace quintrel

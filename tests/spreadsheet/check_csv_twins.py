@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""Loads the CSV twins of the bundled examples in LibreOffice Calc and checks them.
+
+Every example volume file (examples/*.v1, *.v2, *.v3) is converted with the "csv"
+word in a scratch folder. Calc, run headless, then imports each CSV twin with its
+plain comma-separated import and saves it as XLSX. Each sheet must hold the heading
+cells as text, equal to the headings of the fixed-column file, and every data cell
+as a number equal to the value of the matching fixed-column field; the fixed-column
+file is cut by its own field widths here, independently of the program.
+
+  check_csv_twins.py QUINTREL EXAMPLES_DIR
+
+Exit status: 0 when every cell matches, 1 on any mismatch or failure, 77 (a skip
+for CTest) when LibreOffice is not installed, unless the environment variable CI
+is set: there a missing LibreOffice is a failure.
+"""
+import glob
+import math
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zipfile
+
+SKIP = 77
+CONVERT_TIMEOUT = 300  # seconds for Calc to convert all the twins
+RUN_TIMEOUT = 120  # seconds for one conversion of an example
+NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+
+# The texts hold at most 13 significant digits, so two different texts differ by
+# far more than this; it leaves room only for the last bit of a decimal import.
+REL_TOL = 1e-14
+
+
+class CheckError(Exception):
+    pass
+
+
+def find_soffice():
+    for name in ("soffice", "libreoffice"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def run(cmd, cwd, timeout, env=None):
+    """Runs cmd in its own process group; the whole group is killed on a timeout."""
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                            start_new_session=True)
+    try:
+        out, _ = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        raise CheckError(f"{cmd[0]} did not finish within {timeout} s")
+    return proc.returncode, out.decode("utf-8", "replace")
+
+
+# --- the fixed-column files -------------------------------------------------
+
+def cut(line, widths):
+    """The fields of line at widths; extra characters go to the first field."""
+    extra = max(0, len(line) - sum(widths))
+    fields, pos = [], 0
+    for i, w in enumerate(widths):
+        w += extra if i == 0 else 0
+        fields.append(line[pos:pos + w].strip(" "))
+        pos += w
+    return fields
+
+
+def row_widths(name, lines, ncols):
+    """The field widths of a data row of the fixed-column file `name`."""
+    ext = name.rsplit(".", 1)[-1]
+    if re.fullmatch(r"\d{3}", ext):  # pair file: time and acceleration
+        return [11, 11]
+    if ext in ("Sa", "Sv", "Sd", "PSV"):  # period, then a blank and 10 characters each
+        return [7] + [11] * (ncols - 1)
+    # Column file: time in 8 and a blank, then the channels' fields, all of one
+    # width in the examples.
+    rows = lines[1:]
+    lengths = {len(r) for r in rows}
+    if len(lengths) != 1:
+        raise CheckError(f"{name}: rows of different lengths {sorted(lengths)}")
+    rest = lengths.pop() - 9
+    if ncols < 2 or rest % (ncols - 1):
+        raise CheckError(f"{name}: {rest} value characters do not split into {ncols - 1} fields")
+    return [9] + [rest // (ncols - 1)] * (ncols - 1)
+
+
+def fixed_table(path):
+    """The headings and the data rows (field texts) of a fixed-column file."""
+    with open(path, encoding="latin-1", newline="") as f:
+        lines = f.read().split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    if not lines:
+        raise CheckError(f"{path}: empty")
+    headings = lines[0].split()  # headings are single words set apart by blanks
+    widths = row_widths(os.path.basename(path), lines, len(headings))
+    return headings, [cut(line, widths) for line in lines[1:]]
+
+
+# --- the spreadsheet --------------------------------------------------------
+
+def column_index(ref):
+    letters = re.match(r"[A-Z]+", ref).group(0)
+    n = 0
+    for c in letters:
+        n = n * 26 + ord(c) - ord("A") + 1
+    return n - 1
+
+
+def text_of(elem):
+    return "".join(t.text or "" for t in elem.iter(f"{{{NS['m']}}}t"))
+
+
+def sheet_cells(xlsx):
+    """{(row, column): (kind, value)} of the first sheet; kind 'n' or 's' (text)."""
+    with zipfile.ZipFile(xlsx) as z:
+        names = z.namelist()
+        shared = []
+        if "xl/sharedStrings.xml" in names:
+            root = ET.fromstring(z.read("xl/sharedStrings.xml"))
+            shared = [text_of(si) for si in root.findall("m:si", NS)]
+        sheet = sorted(n for n in names if re.fullmatch(r"xl/worksheets/sheet\d+\.xml", n))[0]
+        root = ET.fromstring(z.read(sheet))
+    cells = {}
+    for row in root.iterfind("m:sheetData/m:row", NS):
+        r = int(row.get("r")) - 1
+        for c in row.iterfind("m:c", NS):
+            t = c.get("t", "n")
+            v = c.find("m:v", NS)
+            if t == "s":
+                cells[(r, column_index(c.get("r")))] = ("s", shared[int(v.text)])
+            elif t == "inlineStr":
+                cells[(r, column_index(c.get("r")))] = ("s", text_of(c.find("m:is", NS)))
+            elif v is not None:
+                cells[(r, column_index(c.get("r")))] = (t, v.text)
+    return cells
+
+
+def compare(fixed_path, xlsx):
+    """Checks one sheet against its fixed-column file; returns the number of cells."""
+    name = os.path.basename(fixed_path)
+    headings, rows = fixed_table(fixed_path)
+    cells = sheet_cells(xlsx)
+    problems = []
+    for col, want in enumerate(headings):
+        got = cells.pop((0, col), None)
+        if got != ("s", want):
+            problems.append(f"heading {col + 1}: {got} instead of text {want!r}")
+    for r, fields in enumerate(rows, start=1):
+        for col, text in enumerate(fields):
+            got = cells.pop((r, col), None)
+            where = f"row {r + 1}, column {col + 1} ({text!r})"
+            if got is None or got[0] != "n":
+                problems.append(f"{where}: {got} is not a number")
+                continue
+            want = float(text)
+            value = float(got[1])
+            if not math.isclose(value, want, rel_tol=REL_TOL, abs_tol=0.0):
+                problems.append(f"{where}: the sheet holds {got[1]}")
+    for (r, col), got in sorted(cells.items()):
+        if got[1] not in ("", None):
+            problems.append(f"row {r + 1}, column {col + 1}: a cell too many: {got}")
+    if problems:
+        shown = "\n  ".join(problems[:20])
+        more = f"\n  ... and {len(problems) - 20} more" if len(problems) > 20 else ""
+        raise CheckError(f"{name}: the sheet differs from the file:\n  {shown}{more}")
+    return len(headings) + sum(len(f) for f in rows)
+
+
+# --- the check --------------------------------------------------------------
+
+FIXED = re.compile(r".+\.(ac1|acc|vel|dis|Sa|Sv|Sd|PSV|\d{3})")
+
+
+def convert_examples(quintrel, examples, work):
+    inputs = sorted(p for ext in ("v1", "v2", "v3")
+                    for p in glob.glob(os.path.join(examples, f"*.{ext}")))
+    kinds = {os.path.splitext(p)[1] for p in inputs}
+    if kinds != {".v1", ".v2", ".v3"}:
+        raise CheckError(f"{examples}: need V1, V2 and V3 examples, found {sorted(kinds)}")
+    for src in inputs:
+        shutil.copy(src, work)
+    for src in inputs:
+        status, out = run([quintrel, os.path.basename(src), "csv", "overwrite"], work, RUN_TIMEOUT)
+        if status != 0:
+            raise CheckError(f"quintrel {os.path.basename(src)} csv: status {status}\n{out}")
+    fixed = sorted(n for n in os.listdir(work) if FIXED.fullmatch(n))
+    missing = [n for n in fixed if not os.path.exists(os.path.join(work, n + ".csv"))]
+    if missing:
+        raise CheckError(f"no CSV twin of {', '.join(missing)}")
+    return fixed
+
+
+def load_in_calc(soffice, work, twins):
+    out_dir = os.path.join(work, "xlsx")
+    profile = os.path.join(work, "profile")
+    env = dict(os.environ, HOME=work)
+    # Comma separator, double-quote text delimiter, UTF-8, from line 1, columns
+    # "standard", English (USA) number recognition.
+    infilter = "CSV:44,34,76,1,,1033"
+    cmd = [soffice, f"-env:UserInstallation=file://{profile}", "--headless", "--norestore",
+           f"--infilter={infilter}", "--convert-to", "xlsx", "--outdir", out_dir] + twins
+    status, out = run(cmd, work, CONVERT_TIMEOUT, env)
+    made = {t: os.path.join(out_dir, os.path.splitext(t)[0] + ".xlsx") for t in twins}
+    absent = [t for t, x in made.items() if not os.path.exists(x)]
+    if status != 0 or absent:
+        raise CheckError(f"Calc did not convert {', '.join(absent) or 'the twins'} "
+                         f"(status {status}):\n{out}")
+    return made
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__.strip().splitlines()[0])
+        print("usage: check_csv_twins.py QUINTREL EXAMPLES_DIR")
+        return 1
+    quintrel, examples = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    soffice = find_soffice()
+    if not soffice:
+        if os.environ.get("CI"):
+            print("FAIL: LibreOffice is not installed (no soffice on PATH); "
+                  "CI must install libreoffice-calc-nogui")
+            return 1
+        print("SKIP: LibreOffice is not installed (no soffice on PATH); "
+              "install libreoffice-calc-nogui to run the spreadsheet check")
+        return SKIP
+    try:
+        with tempfile.TemporaryDirectory(prefix="quintrel-calc-") as work:
+            fixed = convert_examples(quintrel, examples, work)
+            xlsx = load_in_calc(soffice, work, [n + ".csv" for n in fixed])
+            total, failed = 0, 0
+            for n in fixed:
+                try:
+                    count = compare(os.path.join(work, n), xlsx[n + ".csv"])
+                except CheckError as e:
+                    print(f"FAIL: {e}")
+                    failed += 1
+                    continue
+                print(f"{n}.csv: {count} cells match")
+                total += count
+    except CheckError as e:
+        print(f"FAIL: {e}")
+        return 1
+    if failed:
+        print(f"FAIL: {failed} of {len(fixed)} CSV twins differ as Calc reads them")
+        return 1
+    print(f"PASS: {len(fixed)} CSV twins, {total} cells, as Calc reads them")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
