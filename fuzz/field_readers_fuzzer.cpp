@@ -1,0 +1,93 @@
+// The fixed-column field readers and writers. The first byte chooses the
+// field width (1 to 20) and the implied decimals (0 to 9); the rest is both a
+// field and a small text file. Every field must be read or refused; a value
+// read must come back in exactly its field width and, unless it overflowed
+// into asterisks, read back to itself within the rounding of the field.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "support/fixed_io.h"
+#include "support/memory_file_system.h"
+#include "support/text_file.h"
+
+using quintrel::fuzz::require;
+
+namespace {
+
+void check_int(std::string_view field, int width) {
+  std::int32_t v = 0;
+  if (!quintrel::parse_int_field(field, v)) return;
+  std::string out;
+  quintrel::append_int(out, v, width);
+  require(out.size() == static_cast<std::size_t>(width), "append_int keeps the field width");
+  if (out.find('*') != std::string::npos) return;
+  std::int32_t back = 0;
+  require(quintrel::parse_int_field(out, back) && back == v, "an integer reads back to itself");
+}
+
+void check_real(std::string_view field, int width, int implied) {
+  float v = 0;
+  if (!quintrel::parse_real_field(field, implied, v)) return;
+  require(std::isfinite(v), "a real field reads as a finite value");
+  int decimals = implied;
+  std::string out;
+  quintrel::append_real(out, v, width, decimals);
+  require(out.size() == static_cast<std::size_t>(width), "append_real keeps the field width");
+  std::string wide;
+  quintrel::append_real_widening(wide, v, width, decimals);
+  require(wide.size() >= static_cast<std::size_t>(width), "append_real_widening fills the field");
+  for (const std::string& text : {out, wide}) {
+    if (text.find('*') != std::string::npos) continue;
+    float back = 0;
+    require(quintrel::parse_real_field(text, decimals, back), "a written real reads back");
+    double tolerance = 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9) +
+                       std::fabs(static_cast<double>(v)) * 1.2e-7 + 1e-30;
+    require(std::fabs(static_cast<double>(back) - v) <= tolerance,
+            "a written real reads back within its rounding");
+  }
+}
+
+// The same bytes as a text file, read as lists of values across lines, one
+// list after the other, then line by line to its end.
+void check_lists(std::string_view text, int width, int implied) {
+  quintrel::MemoryFileSystem fs;
+  fs.files()["f"] = std::string(text);
+  int err = 0;
+  quintrel::TextReader in(fs.open_read("f", err), "f");
+  std::array<float, 20> reals{};
+  quintrel::ReadResult r = quintrel::read_real_values(in, reals, 8, width, implied);
+  require(r.status >= -1 && r.status <= 1, "a real list read ends with a read status");
+  std::array<std::int32_t, 20> ints{};
+  r = quintrel::read_int_values(in, ints, 16, width);
+  require(r.status >= -1 && r.status <= 1, "an integer list read ends with a read status");
+  std::array<std::string, 12> texts{};
+  r = quintrel::read_text_values(in, texts, 5, width);
+  if (r.status == quintrel::kReadOk) {
+    for (const std::string& t : texts) {
+      require(t.size() == static_cast<std::size_t>(width), "a text value keeps its width");
+    }
+  }
+  std::string_view line;
+  long last = in.line_number();
+  while (in.next_line(line)) {
+    require(in.line_number() == ++last, "lines are numbered in order");
+    require(line.find('\n') == std::string_view::npos, "a line holds no line end");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  int implied = data[0] % 10;
+  int width = 1 + (data[0] / 10) % 20;
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  check_int(text, width);
+  check_real(text, width, implied);
+  check_lists(text, width, implied);
+  return 0;
+}

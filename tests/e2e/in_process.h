@@ -1,0 +1,43 @@
+// Whole runs of the program inside the test process, over any file system:
+// the console is a pair of string streams and the clock is fixed, so a run is
+// fast and repeatable, and its files can be inspected or broken on purpose.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quintrel {
+class FileSystem;
+}
+
+namespace quintrel::testing {
+
+/// What an in-process run showed and returned.
+struct InProcessResult {
+  int status = -1;
+  std::string console;  ///< everything the console showed
+};
+
+/// Runs the program with `words` over `fs`, `input` being the console's input.
+InProcessResult run_in_process(FileSystem& fs, const std::vector<std::string>& words,
+                               const std::string& input = "");
+
+/// The lines of `text` (LF ends; a last line without one counts).
+std::vector<std::string> split_lines(std::string_view text);
+
+/// The files named by the success messages of a console output ("File x written
+/// with", "File x prepared with"), in order, as the messages spell them.
+std::vector<std::string> reported_files(std::string_view console);
+
+/// The lines of `after` past the longest run of leading lines it shares with `before`.
+std::vector<std::string> new_lines(std::string_view before, std::string_view after);
+
+/// True when `text` holds `word`, letters compared without regard to case.
+bool contains_nocase(std::string_view text, std::string_view word);
+
+/// Every example volume file, by its name, with its bytes.
+std::map<std::string, std::string> example_files();
+
+}  // namespace quintrel::testing
