@@ -1,8 +1,10 @@
 // The fixed-column field readers and writers. The first byte chooses the
 // field width (1 to 20) and the implied decimals (0 to 9); the rest is both a
-// field and a small text file. Every field must be read or refused; a value
-// read must come back in exactly its field width and, unless it overflowed
-// into asterisks, read back to itself within the rounding of the field.
+// field, a data line and a small text file. Every field must be read or
+// refused; a value read must come back in exactly its field width and, unless
+// it overflowed into asterisks, read back to itself within the rounding of the
+// field, and the one-step copy of a real field must agree with the two steps;
+// the fields of a data line must be copied character for character.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -51,6 +53,42 @@ void check_real(std::string_view field, int width, int implied) {
   }
 }
 
+// Reading and writing a real field in one step must give what the two steps
+// give (the one-step form takes a shortcut for plain decimals).
+void check_real_field_copy(std::string_view field, int width, int implied) {
+  for (int decimals : {3, implied}) {
+    std::string direct = "x";
+    bool read = quintrel::append_real_field(direct, field, implied, width, decimals);
+    float v = 0;
+    require(read == quintrel::parse_real_field(field, implied, v),
+            "append_real_field takes exactly the fields parse_real_field takes");
+    if (!read) {
+      require(direct == "x", "a refused field appends nothing");
+      continue;
+    }
+    std::string stepwise = "x";
+    quintrel::append_real(stepwise, v, width, decimals);
+    require(direct == stepwise, "append_real_field writes what append_real writes");
+  }
+}
+
+// The fields of a data line copied one to a line must be exactly the line's
+// characters, blank-filled where the line is short.
+void check_fields_as_lines(std::string_view line, int width) {
+  int n = 1 + static_cast<int>(line.size() % 20);
+  std::string out = "x";
+  quintrel::append_fields_as_lines(out, line, n, width);
+  std::string want = "x";
+  std::size_t w = static_cast<std::size_t>(width);
+  for (int i = 0; i < n; ++i) {
+    std::size_t from = static_cast<std::size_t>(i) * w;
+    std::string field(from < line.size() ? line.substr(from, w) : std::string_view());
+    field.resize(w, ' ');
+    want += field + '\n';
+  }
+  require(out == want, "fields copied as lines keep their characters");
+}
+
 // The same bytes as a text file, read as lists of values across lines, one
 // list after the other, then line by line to its end.
 void check_lists(std::string_view text, int width, int implied) {
@@ -88,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   check_int(text, width);
   check_real(text, width, implied);
+  check_real_field_copy(text, width, implied);
+  check_fields_as_lines(text, width);
   check_lists(text, width, implied);
   return 0;
 }

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Writes a valid V1 (digital or film record) or V2 volume file of any size.
+"""Writes a valid V1 (digital or film record), V2 or V3 volume file of any size.
 
 The file looks like the real ones: CRLF line ends, upper-case text headers of 81
 characters, the integer header in 5-column and the real header in 10-column fields,
 and data blocks laid out by their descriptor ("(8f10.3)", "(5e15.7)", ...). The
 motion is a synthetic record (a rising and decaying sum of sines), made once per
 channel for at most 8192 samples and repeated for longer blocks, so that even
-50 channels of 99,999 values are written in seconds. Standard library only.
+50 channels of 99,999 values are written in seconds. A V3 file holds response
+spectra: per channel its headers, dampings, periods, a Fourier block and, for
+each damping, the Sd, Sv, Sa, PSV, ttSd, ttSv and ttSa blocks of 100 values.
+Standard library only.
 
   make_volume.py v1 quake.v1 --channels 3 --points 800
   make_volume.py film film.v1 --channels 2 --points 60 --ctrl-z
   make_volume.py v2 big.v2 --channels 50 --points 99999 --veloc-format "(5e15.7)"
+  make_volume.py v3 spectra.v3 --channels 50 --dampings 5 --periods 100
 """
 import argparse
 import math
@@ -255,10 +259,88 @@ def channel_lines(args, i, descs):
     return lines
 
 
+V3_TITLE = 'Data of Sd,Sv,Sa,Pssv,ttSd,ttSv,ttSa :  damping = %5.3f'
+V3_FOURIER = 'Data of Fourier amplitude spectra, FS (cm/sec) :'
+V3_DAMPINGS = [0.0, 0.02, 0.05, 0.1, 0.2]
+V3_BLOCK = 100  # a spectrum block always holds 100 values, whatever nPrds is
+
+
+def v3_text_header(args, chn, i):
+    orient = ORIENT[i % 3]
+    lines = [
+        'RESPONSE SPECTRA AND FOURIER AMPLITUDES  CORRECTED ACCELEROGRAM  CHN %3d' % chn,
+        'ORVA STRONG-MOTION PROGRAM   RECORD 91-154-B          PROCESSED 08/19/91',
+        'PROCESSING: FIELD OFFICE DATA CENTRE   SPECTRA PASS 3',
+        EVENT + '   ML 5.4',
+        'EPICENTER 38.104 N, 121.877 W   H = 8 KM   (NETWORK LOCATION)',
+        'INSTR PERIOD=.042 SEC  DAMPING=.610  SENSITIVITY=1.92 CM/G',
+        'TRIGGER TIME: 04:17:55.3 PDT  RECORD LENGTH 40.00 SEC',
+        STATION + '   STA 2207   38.162 N, 121.790 W',
+        'CHAN %3d:  %-5s  RESPONSE SPECTRA FROM CORRECTED ACCELERATION, %3d PERIODS'
+        % (chn, orient, args.periods),
+        'ACCELEROGRAM BANDPASS FILTERED WITH RAMPS AT .07-.10 AND 23.0-25.0 HZ.',
+        'RESPONSE SPECTRA COMPUTED AT %3d PERIODS FOR %d DAMPING VALUE(S).'
+        % (args.periods, args.dampings),
+        'UNITS:  SD IN CM,  SV AND PSV IN CM/SEC,  SA IN G.',
+    ]
+    lines += [''] * (28 - len(lines))
+    lines += ['FILE %d OF %d    CHN %3d' % (i + 1, args.channels, chn), 'END OF TEXT HEADER']
+    return [blank80(s) for s in lines]
+
+
+def v3_int_header(args, chn):
+    ih = [0] * 101  # counted from 1
+    ih[1], ih[2], ih[3], ih[4] = 2207, 1991, chn, args.channels
+    ih[5], ih[6], ih[7], ih[13] = 154, 4, 17, -999
+    ih[29], ih[30] = len(EVENT), len(STATION) - 2
+    ih[68], ih[69] = args.periods, args.dampings
+    return int_lines(ih[1:])
+
+
+def v3_periods():
+    """100 periods from 0.040 to 15 s, spaced evenly in their logarithm."""
+    return [round(0.04 * (15.0 / 0.04) ** (k / (V3_BLOCK - 1)), 3) for k in range(V3_BLOCK)]
+
+
+def block_lines(texts):
+    """100 ten-character texts, 8 to a line (13 lines, the last holding 4)."""
+    return [''.join(texts[j:j + 8]) for j in range(0, len(texts), 8)]
+
+
+def v3_channel_lines(args, i):
+    chn = channel_number(args, i)
+    rnd = Lcg(args.seed + chn)
+    prds = v3_periods()
+    lines = v3_text_header(args, chn, i)
+    lines += v3_int_header(args, chn)
+    lines += real_header(2, args.dt, [0.0, 0.0, 0.0])
+    damps = V3_DAMPINGS[:args.dampings]
+    lines += real_lines(damps) if damps else [''.ljust(80) + ' ']
+    lines += real_lines(prds[:args.periods])
+    lines.append(V3_FOURIER)
+    lines += block_lines(['%10.4E' % (1.0 + 79.0 * rnd.next()) for _ in prds])
+    for d in damps:
+        lines.append(V3_TITLE % d)
+        # a rough response shape: rising to a plateau near 0.3 s, lower with more damping
+        shape = [(0.3 + rnd.next() * 0.1) / (1.0 + abs(math.log(p / 0.3))) / (1.0 + 5.0 * d)
+                 for p in prds]
+        sa = [s * 2.5 for s in shape]  # in g, below 10
+        sd = [a * 981.0 * (p / (2 * math.pi)) ** 2 for a, p in zip(sa, prds)]
+        sv = [x * 2 * math.pi / p for x, p in zip(sd, prds)]
+        psv = [v * (0.9 + 0.2 * rnd.next()) for v in sv]
+        for fmt, values in (('%10.5f', sd), ('%10.4f', sv), ('%10.8f', sa), ('%10.4f', psv)):
+            lines += block_lines([fmt % v for v in values])
+        for _ in range(3):  # ttSd, ttSv, ttSa: times of the peaks
+            lines += block_lines(['%10.3f' % (5.0 + 10.0 * rnd.next()) for _ in prds])
+    lines.append('/&')
+    return lines
+
+
 def main(argv):
-    p = argparse.ArgumentParser(description='Write a valid V1 or V2 volume file.')
-    p.add_argument('kind', choices=['v1', 'film', 'v2'],
-                   help='v1: V1 digital record; film: V1 film record; v2: V2 record')
+    p = argparse.ArgumentParser(description='Write a valid V1, V2 or V3 volume file.')
+    p.add_argument('kind', choices=['v1', 'film', 'v2', 'v3'],
+                   help='v1: V1 digital record; film: V1 film record; v2: V2 record; '
+                   'v3: response spectra')
     p.add_argument('output')
     p.add_argument('--channels', type=int, default=3, help='1 to 50 (default 3)')
     p.add_argument('--points', type=int, default=1000,
@@ -272,6 +354,8 @@ def main(argv):
     p.add_argument('--accel-format', default='(8f10.3)')
     p.add_argument('--veloc-format', default='(5e15.7)')
     p.add_argument('--displ-format', default='(8f10.3)')
+    p.add_argument('--dampings', type=int, default=5, help='V3: damping values, 0 to 5')
+    p.add_argument('--periods', type=int, default=100, help='V3: periods, 1 to 100')
     p.add_argument('--seed', type=int, default=1)
     p.add_argument('--ctrl-z', action='store_true',
                    help='pad the end with Ctrl-Z bytes to a multiple of 128, as old files are')
@@ -280,6 +364,10 @@ def main(argv):
         p.error('--channels must be 1 to 50')
     if not 1 <= args.points <= MAX_COUNT:
         p.error('--points must be 1 to %d' % MAX_COUNT)
+    if not 0 <= args.dampings <= len(V3_DAMPINGS):
+        p.error('--dampings must be 0 to %d' % len(V3_DAMPINGS))
+    if not 1 <= args.periods <= V3_BLOCK:
+        p.error('--periods must be 1 to %d' % V3_BLOCK)
     last = channel_number(args, args.channels - 1)
     if args.first_channel < 0 or last > 999:
         p.error('channel numbers must lie between 0 and 999')
@@ -291,7 +379,8 @@ def main(argv):
     size = 0
     with open(args.output, 'wb') as out:
         for i in range(args.channels):
-            chunk = (CRLF.join(channel_lines(args, i, descs)) + CRLF).encode('ascii')
+            lines = v3_channel_lines(args, i) if args.kind == 'v3' else channel_lines(args, i, descs)
+            chunk = (CRLF.join(lines) + CRLF).encode('ascii')
             out.write(chunk)
             size += len(chunk)
         if args.ctrl_z:

@@ -43,8 +43,8 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   RecordFormat read = RecordFormat::parse(rdfmt);
   int width = RecordFormat::parse(wrfmt).text_width();
   // Fields side by side from column 1 in the width they are written in (every
-  // format parse_format makes) are copied straight from the line.
-  bool plain = read.items().size() == 1 && read.text_width() == width;
+  // format parse_format makes) are copied straight from the line, up to this many.
+  int straight = read.items().size() == 1 && read.text_width() == width ? read.text_count() : 0;
   fields_.assign(static_cast<std::size_t>(std::max(read.text_count(), nperline)), {});
 
   TextReader& in = run_.units.reader(lu);
@@ -54,7 +54,7 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
     if (!in.next_line(line)) run_.nerrmsg(fit("Rd err, line=" + format_int(k, 4), 80), 2);
     int n = k == nlines ? nlast : nperline;
     std::string& buf = out.direct();
-    if (plain && n <= read.text_count()) {
+    if (n <= straight) {
       append_fields_as_lines(buf, line, n, width);
     } else {
       read.split(line, fields_);

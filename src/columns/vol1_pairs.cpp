@@ -7,7 +7,6 @@
 #include "columns/vol1_pairs.h"
 
 #include <algorithm>
-#include <span>
 
 #include "support/fixed_io.h"
 #include "support/output_names.h"
@@ -20,6 +19,7 @@ namespace {
 constexpr int kFieldsPerLine = 10;
 constexpr int kFieldWidth = 7;
 constexpr int kImpliedDecimals = 3;
+constexpr RealRows kPairRows{11, 3, 2};  // a time and an acceleration to a line
 }  // namespace
 
 int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts, int StaChn,
@@ -37,18 +37,13 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
 
   for (int first = 1; first <= npts; first += kChunk) {
     int n = std::min(first + kChunk - 1, npts) - first + 1;
-    std::span<float> chunk = std::span<float>(pairs_).first(static_cast<std::size_t>(2 * n));
-    ReadResult r = read_real_values(in, chunk, kFieldsPerLine, kFieldWidth, kImpliedDecimals);
+    // A chunk that cannot be read whole leaves nothing of itself in the file.
+    ReadResult r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine,
+                                    kFieldWidth, kImpliedDecimals, out.direct(), kPairRows);
     if (r.status != kReadOk) {
       run_.nerrmsg("Err reading t,a pairs of Chn " + std::to_string(StaChn) + ", line " +
                        std::to_string(r.line) + " of " + in.name() + ": " + r.detail,
                    2);
-    }
-    std::string& buf = out.direct();
-    for (int i = 0; i < n; ++i) {
-      append_real(buf, chunk[2 * i], 11, 3);
-      append_real(buf, chunk[2 * i + 1], 11, 3);
-      buf += '\n';
     }
     out.done_direct();
   }

@@ -2,7 +2,6 @@
 // unequal time steps, so its (time, acceleration) pairs get a file of their own.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "columns/csv_twin.h"
@@ -26,8 +25,7 @@ class PairFileWriter {
   static constexpr int kChunk = 100;  // pairs moved per read
   Run& run_;
   int lu_ = -1;
-  std::array<float, 2 * kChunk> pairs_{};  // time, acceleration, time, ...
-  std::string summary_;                    // the summary line not yet logged
+  std::string summary_;  // the summary line not yet logged
   CsvTwin twin_;
   std::string twin_summary_;  // the twin's, logged with it
 };

@@ -90,20 +90,26 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     readers_.push_back(&run_.units.reader(slots_[i]));
   }
 
+  std::size_t fields = 0;  // characters of a row after the time and its blank
+  for (std::size_t i = 0; i < chns.size(); ++i) fields += static_cast<std::size_t>(nwidth[i]);
   for (int j = 1; j <= npts; ++j) {
     std::string& buf = out.direct();
     float t = dt * static_cast<float>(j - 1);
     append_real_widening(buf, t, 8, 3);
     buf += ' ';
+    std::size_t at = buf.size();
+    buf.resize(at + fields);
+    char* to = buf.data() + at;
     for (std::size_t i = 0; i < chns.size(); ++i) {
       TextReader& in = *readers_[i];
       std::string_view line;
       if (!in.next_line(line)) {
+        buf.resize(static_cast<std::size_t>(to - buf.data()));  // no unfilled field is saved
         stop_run("Error reading file \"" + in.name() + "\" at line " + std::to_string(j) +
                      ": end of file",
                  kFailureStatus, StopKind::kLogged);
       }
-      append_text(buf, line, nwidth[i]);
+      to = copy_field(to, line, static_cast<std::size_t>(nwidth[i]));
     }
     buf += '\n';
     out.done_direct();

@@ -88,7 +88,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
     auto source = sink ? run_.fs.open_read(path, err) : nullptr;
     if (source) {
       run_.units.attach(lu, path, std::make_unique<TextReader>(std::move(source), path),
-                        std::make_unique<TextWriter>(std::move(sink), path));
+                        run_.units.make_writer(std::move(sink), path));
     } else {
       opnErr = kOpenFailed;
       run_.mesag("*Opnfil: File open failed, file:" + shown, 2);
@@ -104,7 +104,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
     }
     auto sink = run_.fs.open_write(path, true, err);
     if (sink) {
-      run_.units.attach(lu, path, nullptr, std::make_unique<TextWriter>(std::move(sink), path));
+      run_.units.attach(lu, path, nullptr, run_.units.make_writer(std::move(sink), path));
     } else {
       opnErr = kOpenFailed;
       run_.mesag("*Opnfil: File append failed, file: " + shown, 2);
@@ -133,7 +133,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
     if (opnErr == kOpenOk) {
       auto sink = run_.fs.open_write(path, false, err);
       if (sink) {
-        run_.units.attach(lu, path, nullptr, std::make_unique<TextWriter>(std::move(sink), path));
+        run_.units.attach(lu, path, nullptr, run_.units.make_writer(std::move(sink), path));
       } else {
         run_.mesag("*Opnfil: Error opening for write: " + shown, 2);
         status_line(err);

@@ -29,6 +29,9 @@ class ByteSink {
   /// Closes the file; false when the data could not be saved.
   virtual bool close() = 0;
   virtual int error() const = 0;
+  /// True when write() may run on another thread than the caller's, while no other
+  /// call of this sink runs: the sink shares nothing with the rest of the program.
+  virtual bool writes_on_any_thread() const { return false; }
 };
 
 /// Primitive file operations; names are taken exactly as spelled.
@@ -57,6 +60,7 @@ bool matches_pattern(const std::string& name, const std::string& pattern);
 void delete_matching(FileSystem& fs, const std::string& pattern);
 
 /// The real file system; relative names are taken from `base` ("" = the process's directory).
+/// One object serves one thread at a time.
 class RealFileSystem : public FileSystem {
  public:
   explicit RealFileSystem(std::string base = "") : base_(std::move(base)) {}
@@ -68,8 +72,25 @@ class RealFileSystem : public FileSystem {
   bool remove(const std::string& path) override;
 
  private:
+  /// What tells one state of a directory from another: its identity and times.
+  struct DirStamp {
+    long long dev = 0, ino = 0, mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
+    bool operator==(const DirStamp&) const = default;
+  };
+  /// A directory's names as last read, kept while its stamp is unchanged.
+  struct Listing {
+    std::string dir;  // as list_dir names it, ending in "/" unless empty
+    DirStamp stamp;
+    std::vector<std::string> names;
+  };
   std::string full(const std::string& path) const;
+  bool stamp_of(const std::string& dir, DirStamp& stamp) const;
+  Listing* listing_of(const std::string& dir);
+  /// Brings the listing of `path`'s directory past a change this object made itself
+  /// (`added` a name or took one away), when the directory was as listed before it.
+  void note_change(const std::string& path, const DirStamp& before, bool added);
   std::string base_;
+  std::vector<Listing> listings_;
 };
 
 }  // namespace quintrel

@@ -1,9 +1,17 @@
-// Numbers are never converted through streams: fields are scanned by hand and
-// reals are assembled into a canonical text handed to from_chars, which rounds
-// correctly to single precision. Output uses snprintf on the exact double value
-// of the single-precision number, so "%.3f" rounds as the value truly is.
+// Numbers are never converted through streams: fields are scanned by hand. A
+// real field of a few digits becomes the nearest float by one exact float
+// operation; any other goes as a canonical text to from_chars, which rounds
+// correctly to single precision too. Output rounds the exact binary value of
+// the number (as "%.3f" does, an exact half away from zero): with integers
+// where the digits fit 64 bits, which is every value a field holds, else by
+// snprintf. A field read only to be written again in as many decimals or more
+// goes through as its own digits, which is what the float would give back.
 #include "support/fixed_io.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -37,7 +45,86 @@ bool parse_int_field(std::string_view field, std::int32_t& value) {
   return true;
 }
 
+namespace {
+
+constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr std::uint32_t kExactFloat = std::uint32_t{1} << 24;
+
+// The float nearest to m x 10^exp10 when both parts are exact floats (m at most 2^24,
+// the power at most 10^10): one float operation then rounds correctly, as from_chars does.
+bool exact_float(std::uint32_t m, int exp10, float& v) {
+#if FLT_EVAL_METHOD == 0
+  if (m > kExactFloat || exp10 < -10 || exp10 > 10) return false;
+  float f = static_cast<float>(m);
+  v = exp10 < 0 ? f / kPow10f[-exp10] : f * kPow10f[exp10];
+  return true;
+#else
+  (void)m, (void)exp10, (void)v;
+  return false;  // float operations carried out wider would round twice
+#endif
+}
+
+// The digits as a whole number, or more than 2^24 when they make a larger one.
+std::uint32_t small_number(const char* digits, int n) {
+  std::uint32_t m = 0;
+  for (int i = 0; i < n && m <= kExactFloat; ++i) {
+    m = m * 10 + static_cast<std::uint32_t>(digits[i] - '0');
+  }
+  return m;
+}
+
+// The usual field, digits with at most one point, perhaps a leading sign, blanks
+// anywhere, taken apart in one pass.
+struct PlainDecimal {
+  std::uint32_t digits = 0;  // the digits as one number
+  int decimals = -1;         // digits after the point; -1 without a point
+  bool negative = false;
+};
+
+// False for a field of another shape (an exponent, no digit, more digits than a float
+// holds exactly), which the full reading then takes.
+bool split_plain_decimal(std::string_view field, PlainDecimal& d) {
+  // Locals, not d's members, so that they stay in registers between the bytes read.
+  std::uint32_t digits = 0;
+  int decimals = -1;
+  bool negative = false, digit = false, sign_allowed = true;
+  for (char c : field) {
+    if (c == ' ') continue;
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
+      if (digits > kExactFloat) return false;
+      digit = true;
+      sign_allowed = false;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+      sign_allowed = false;
+    } else if ((c == '-' || c == '+') && sign_allowed) {
+      negative = c == '-';
+      sign_allowed = false;
+    } else {
+      return false;
+    }
+  }
+  d = PlainDecimal{digits, decimals, negative};
+  return digit;
+}
+
+bool plain_decimal(std::string_view field, int implied, float& value) {
+  PlainDecimal d;
+  float v;
+  if (!split_plain_decimal(field, d) ||
+      !exact_float(d.digits, d.decimals < 0 ? -implied : -d.decimals, v)) {
+    return false;
+  }
+  value = d.negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 bool parse_real_field(std::string_view field, int implied, float& value) {
+  if (plain_decimal(field, implied, value)) return true;
   // Collect mantissa digits and the exponent, ignoring blanks.
   char mant[96];
   int nmant = 0, point_at = -1, exp = 0;
@@ -100,21 +187,24 @@ bool parse_real_field(std::string_view field, int implied, float& value) {
     return true;
   }
   if (!digit_seen) return false;  // a lone sign or point
-  int frac_digits = point_at < 0 ? implied : nmant - point_at;
-  char text[128];
-  int len = 0;
-  if (neg) text[len++] = '-';
-  std::memcpy(text + len, mant, nmant);
-  len += nmant;
-  len += std::snprintf(text + len, sizeof text - len, "e%d", exp - frac_digits);
+  int exp10 = exp - (point_at < 0 ? implied : nmant - point_at);
   float v = 0;
-  auto [ptr, ec] = std::from_chars(text, text + len, v);
+  if (exact_float(small_number(mant, nmant), exp10, v)) {
+    value = neg ? -v : v;
+    return true;
+  }
+  char text[128];
+  char* end = text;
+  if (neg) *end++ = '-';
+  end = std::copy(mant, mant + nmant, end);
+  *end++ = 'e';
+  end = std::to_chars(end, text + sizeof text, exp10).ptr;
+  auto [ptr, ec] = std::from_chars(text, end, v);
   if (ec == std::errc::result_out_of_range) {
     // Underflow reads as zero; overflow has no float value.
-    bool tiny = exp - frac_digits < 0;
-    if (!tiny) return false;
+    if (exp10 >= 0) return false;
     v = neg ? -0.0f : 0.0f;
-  } else if (ec != std::errc() || ptr != text + len) {
+  } else if (ec != std::errc() || ptr != end) {
     return false;
   }
   value = v;
@@ -122,14 +212,15 @@ bool parse_real_field(std::string_view field, int implied, float& value) {
 }
 
 void append_int(std::string& out, long long value, int width) {
-  char buf[32];
-  int len = std::snprintf(buf, sizeof buf, "%lld", value);
-  if (len > width) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  std::size_t len = static_cast<std::size_t>(end - buf);
+  if (len > static_cast<std::size_t>(width)) {
     out.append(static_cast<std::size_t>(width), '*');
     return;
   }
-  out.append(static_cast<std::size_t>(width - len), ' ');
-  out.append(buf, static_cast<std::size_t>(len));
+  out.append(static_cast<std::size_t>(width) - len, ' ');
+  out.append(buf, len);
 }
 
 namespace {
@@ -145,52 +236,237 @@ double half_away(double value, int decimals) {
   return (x > 0 ? std::floor(x) + 1 : std::floor(x)) / scale;
 }
 
-int print_real(char* buf, std::size_t size, double value, int decimals) {
-  return std::snprintf(buf, size, "%.*f", decimals, half_away(value, decimals));
+constexpr int kFastDecimals = 9;
+constexpr std::uint64_t kPow5[kFastDecimals + 1] = {1,    5,     25,    125,    625,
+                                                    3125, 15625, 78125, 390625, 1953125};
+// Powers of ten up to 10^19, the largest below 2^64.
+constexpr auto kPow10u = [] {
+  std::array<std::uint64_t, 20> a{};
+  a[0] = 1;
+  for (std::size_t i = 1; i < a.size(); ++i) a[i] = a[i - 1] * 10;
+  return a;
+}();
+// By d, the bound below which a mantissa m keeps m x 5^d below 2^53.
+constexpr auto kExactBelow = [] {
+  std::array<std::uint64_t, kFastDecimals + 1> a{};
+  for (int d = 0; d <= kFastDecimals; ++d) a[d] = (std::uint64_t{1} << 53) / kPow5[d];
+  return a;
+}();
+
+// |value| x 10^decimals rounded to a whole number, an exact half away from zero, worked out
+// from the binary value with integers: value = m x 2^e, so the product is m x 5^d x 2^(e+d).
+// False where that takes more than 64 bits (large values, many decimals), for printf to do.
+bool scaled_magnitude(double value, int decimals, std::uint64_t& q) {
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(value) & ~(std::uint64_t{1} << 63);
+  if (decimals < 0 || decimals > kFastDecimals || bits >= std::bit_cast<std::uint64_t>(0x1p32)) {
+    return false;  // beyond 2^32, NaN and infinity included
+  }
+  if (bits == 0) {
+    q = 0;
+    return true;
+  }
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  int biased = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & kFraction;
+  int e = biased == 0 ? -1074 : biased - 1075;
+  if (biased != 0) m |= kFraction + 1;
+  int zeros = std::countr_zero(m);
+  m >>= zeros;
+  e += zeros;
+  // Below 2^53 the product is exact in a double as well, where the half test above applies.
+  if (m >= kExactBelow[decimals]) return false;
+  std::uint64_t p = m * kPow5[decimals];
+  int shift = e + decimals;
+  if (shift >= 0) {
+    q = p << shift;  // a whole number below 2^32 x 10^9, well inside 64 bits
+    return true;
+  }
+  int s = -shift;
+  if (s > 63) {
+    q = 0;  // below 2^-11 after scaling
+    return true;
+  }
+  q = p >> s;
+  if ((p & ((std::uint64_t{1} << s) - 1)) >= std::uint64_t{1} << (s - 1)) ++q;
+  return true;
 }
 
-// Formats with the leading zero dropped when the field would otherwise be one too wide;
-// returns the length, which may still exceed `width`.
-int real_text(char* buf, std::size_t size, double value, int width, int decimals) {
-  int len = print_real(buf, size, value, decimals);
-  if (len > width) {
-    char* zero = buf[0] == '-' ? buf + 1 : buf;
-    if (zero[0] == '0' && zero[1] == '.') {
-      std::memmove(zero, zero + 1, std::strlen(zero));
+// "00" to "99", for writing two digits at a time.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> a{};
+  for (int i = 0; i < 100; ++i) {
+    a[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    a[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return a;
+}();
+
+// Writes the last n digits of q backwards so that they end at `end`; returns what is left.
+std::uint64_t digits_backwards(char*& end, std::uint64_t q, int n) {
+  for (; n >= 2; n -= 2, q /= 100) {
+    const char* pair = &kDigitPairs[static_cast<std::size_t>(q % 100) * 2];
+    *--end = pair[1];
+    *--end = pair[0];
+  }
+  if (n == 1) {
+    *--end = static_cast<char>('0' + q % 10);
+    q /= 10;
+  }
+  return q;
+}
+
+// The digits of the whole part of q units of the last of `decimals` decimals.
+int whole_digits(std::uint64_t q, int decimals) {
+  std::size_t n = static_cast<std::size_t>(decimals) + 1;
+  while (n < kPow10u.size() && q >= kPow10u[n]) ++n;
+  return static_cast<int>(n) - decimals;
+}
+
+// Appends q units of the last of `decimals` decimals right-aligned in `width`: the
+// leading zero goes first when room is short, then the field becomes asterisks; with
+// `widen` the field takes the room the number needs. printf keeps the sign of a value
+// that rounds to 0. The digits are written where they go, as reading back bytes just
+// stored one by one stalls the processor.
+void append_fixed(std::string& out, std::uint64_t q, int decimals, bool negative, std::size_t width,
+                  bool widen) {
+  int whole = whole_digits(q, decimals);
+  bool zero = true;  // "0.5" keeps its leading zero
+  std::size_t len =
+      static_cast<std::size_t>((negative ? 1 : 0) + whole + (decimals > 0 ? decimals + 1 : 0));
+  if (widen) {
+    width = std::max(width, len);
+  } else if (len > width) {
+    if (decimals > 0 && q < kPow10u[static_cast<std::size_t>(decimals)]) {
+      zero = false;  // ".5"
       --len;
     }
+    if (len > width) {
+      out.append(width, '*');
+      return;
+    }
   }
-  return len;
+  out.append(width, ' ');
+  char* p = out.data() + out.size();
+  q = digits_backwards(p, q, decimals);
+  if (decimals > 0) *--p = '.';
+  if (zero) digits_backwards(p, q, whole);
+  if (negative) *--p = '-';
+}
+
+// The same for what the integer way cannot take, through printf.
+void append_printed(std::string& out, double value, int decimals, std::size_t width, bool widen) {
+  char buf[400];
+  int printed = std::snprintf(buf, sizeof buf, "%.*f", decimals, half_away(value, decimals));
+  std::size_t len = static_cast<std::size_t>(std::clamp(printed, 0, int{sizeof buf} - 1));
+  const char* start = buf;
+  if (widen) {
+    width = std::max(width, len);
+  } else if (len > width) {
+    char* zero = buf[0] == '-' ? buf + 1 : buf;
+    if (len - (zero - buf) >= 2 && zero[0] == '0' && zero[1] == '.') {
+      *zero = buf[0];  // the sign, if any, moves onto the zero
+      start = buf + 1;
+      --len;
+    }
+    if (len > width) {
+      out.append(width, '*');
+      return;
+    }
+  }
+  out.append(width - len, ' ');
+  out.append(start, len);
+}
+
+void append_value(std::string& out, double value, int width, int decimals, bool widen) {
+  std::uint64_t q;
+  std::size_t w = static_cast<std::size_t>(width);
+  if (scaled_magnitude(value, decimals, q)) {
+    append_fixed(out, q, decimals, std::signbit(value), w, widen);
+  } else {
+    append_printed(out, value, decimals, w, widen);
+  }
 }
 
 }  // namespace
 
 void append_real(std::string& out, double value, int width, int decimals) {
-  char buf[400];
-  int len = real_text(buf, sizeof buf, value, width, decimals);
-  if (len > width) {
-    out.append(static_cast<std::size_t>(width), '*');
-    return;
-  }
-  out.append(static_cast<std::size_t>(width - len), ' ');
-  out.append(buf, static_cast<std::size_t>(len));
+  append_value(out, value, width, decimals, false);
 }
 
 void append_real_widening(std::string& out, double value, int width, int decimals) {
-  char buf[400];
-  int len = print_real(buf, sizeof buf, value, decimals);
-  if (len < width) out.append(static_cast<std::size_t>(width - len), ' ');
-  out.append(buf, static_cast<std::size_t>(len));
+  append_value(out, value, width, decimals, true);
+}
+
+// A plain field with no more decimals than are written goes through as its digits,
+// no float in between, when it is below 2^23 units of the last decimal written: the
+// float nearest to it then lies within less than half such a unit, so rounding the
+// float gives back the field's own digits (and its sign, as for "-0").
+bool append_real_field(std::string& out, std::string_view field, int implied, int width,
+                       int decimals) {
+  PlainDecimal d;
+  if (decimals >= 0 && decimals <= kFastDecimals && split_plain_decimal(field, d)) {
+    int has = d.decimals < 0 ? implied : d.decimals;
+    if (has >= 0 && has <= decimals) {
+      std::uint64_t units = d.digits * kPow10u[decimals - has];
+      if (units < (std::uint64_t{1} << 23)) {
+        append_fixed(out, units, decimals, d.negative, static_cast<std::size_t>(width), false);
+        return true;
+      }
+    }
+  }
+  float v = 0;
+  if (!parse_real_field(field, implied, v)) return false;
+  append_real(out, v, width, decimals);
+  return true;
 }
 
 void append_text(std::string& out, std::string_view text, int width) {
-  std::size_t w = static_cast<std::size_t>(width);
-  if (text.size() >= w) {
-    out.append(text.substr(0, w));
-  } else {
-    // A field read from a short line: the missing characters are blanks at its end.
-    out.append(text);
-    out.append(w - text.size(), ' ');
+  if (width <= 0) return;
+  std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(width));
+  copy_field(out.data() + at, text, static_cast<std::size_t>(width));
+}
+
+namespace {
+
+// n fields of W characters side by side at `from`, each copied to a line of its own;
+// with the width known the copies are a few plain moves.
+template <std::size_t W>
+void whole_fields_as_lines(char* to, const char* from, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i, from += W, to += W + 1) {
+    std::memcpy(to, from, W);
+    to[W] = '\n';
+  }
+}
+
+}  // namespace
+
+void append_fields_as_lines(std::string& out, std::string_view line, int n, int width) {
+  if (n <= 0 || width <= 0) return;
+  std::size_t w = static_cast<std::size_t>(width), count = static_cast<std::size_t>(n);
+  std::size_t at = out.size();
+  out.resize(at + count * (w + 1));
+  char* to = out.data() + at;
+  if (line.size() >= count * w) {
+    // The widths of the usual descriptors ("(8f10.3)", "(8f9.6)", "(5e15.7)", ...).
+    switch (w) {
+      case 8:
+        return whole_fields_as_lines<8>(to, line.data(), count);
+      case 9:
+        return whole_fields_as_lines<9>(to, line.data(), count);
+      case 10:
+        return whole_fields_as_lines<10>(to, line.data(), count);
+      case 12:
+        return whole_fields_as_lines<12>(to, line.data(), count);
+      case 15:
+        return whole_fields_as_lines<15>(to, line.data(), count);
+      default:
+        break;
+    }
+  }
+  for (std::size_t from = 0; from < count * w; from += w) {
+    to = copy_field(to, from < line.size() ? line.substr(from) : std::string_view(), w);
+    *to++ = '\n';
   }
 }
 
@@ -208,9 +484,9 @@ std::string format_real(double value, int width, int decimals) {
 
 namespace {
 
-template <typename T, typename Convert>
-ReadResult read_values(TextReader& in, std::span<T> values, int per_line, int width,
-                       Convert convert) {
+// Reads n fields of `width`, `per_line` to a line, handing field k to convert(field, k).
+template <typename Convert>
+ReadResult read_fields(TextReader& in, std::size_t n, int per_line, int width, Convert convert) {
   ReadResult r;
   if (per_line < 1 || width < 1) {
     r.status = kReadBadField;
@@ -220,7 +496,7 @@ ReadResult read_values(TextReader& in, std::span<T> values, int per_line, int wi
     return r;
   }
   std::size_t k = 0, w = static_cast<std::size_t>(width);
-  while (k < values.size()) {
+  while (k < n) {
     std::string_view line;
     if (!in.next_line(line)) {
       r.status = kReadEnd;
@@ -228,9 +504,9 @@ ReadResult read_values(TextReader& in, std::span<T> values, int per_line, int wi
       r.detail = "end of file";
       return r;
     }
-    for (int j = 0; j < per_line && k < values.size(); ++j, ++k) {
+    for (int j = 0; j < per_line && k < n; ++j, ++k) {
       std::string_view f = field_view(line, static_cast<std::size_t>(j) * w, w);
-      if (!convert(f, values[k])) {
+      if (!convert(f, k)) {
         r.status = kReadBadField;
         r.line = in.line_number();
         r.detail = "bad value \"" + std::string(f) + "\" in columns " +
@@ -246,22 +522,39 @@ ReadResult read_values(TextReader& in, std::span<T> values, int per_line, int wi
 
 ReadResult read_int_values(TextReader& in, std::span<std::int32_t> values, int per_line,
                            int width) {
-  return read_values(in, values, per_line, width,
-                     [](std::string_view f, std::int32_t& v) { return parse_int_field(f, v); });
+  return read_fields(in, values.size(), per_line, width, [&](std::string_view f, std::size_t k) {
+    return parse_int_field(f, values[k]);
+  });
 }
 
 ReadResult read_real_values(TextReader& in, std::span<float> values, int per_line, int width,
                             int implied) {
-  return read_values(in, values, per_line, width, [implied](std::string_view f, float& v) {
-    return parse_real_field(f, implied, v);
+  return read_fields(in, values.size(), per_line, width, [&](std::string_view f, std::size_t k) {
+    return parse_real_field(f, implied, values[k]);
   });
+}
+
+ReadResult copy_real_values(TextReader& in, std::size_t n, int per_line, int width, int implied,
+                            std::string& out, const RealRows& rows) {
+  std::size_t at = out.size();
+  int in_row = 0;
+  ReadResult r = read_fields(in, n, per_line, width, [&](std::string_view f, std::size_t k) {
+    if (!append_real_field(out, f, implied, rows.width, rows.decimals)) return false;
+    if (++in_row >= rows.per_row || k + 1 == n) {
+      out += '\n';
+      in_row = 0;
+    }
+    return true;
+  });
+  if (r.status != kReadOk) out.resize(at);
+  return r;
 }
 
 ReadResult read_text_values(TextReader& in, std::span<std::string> values, int per_line,
                             int width) {
-  return read_values(in, values, per_line, width, [width](std::string_view f, std::string& v) {
-    v.assign(f);
-    v.resize(static_cast<std::size_t>(width), ' ');
+  return read_fields(in, values.size(), per_line, width, [&](std::string_view f, std::size_t k) {
+    values[k].assign(f);
+    values[k].resize(static_cast<std::size_t>(width), ' ');
     return true;
   });
 }

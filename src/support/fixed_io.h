@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,9 +33,30 @@ void append_int(std::string& out, long long value, int width);
 void append_real(std::string& out, double value, int width, int decimals);
 /// As append_real, but a value too wide for the field is written in full.
 void append_real_widening(std::string& out, double value, int width, int decimals);
+/// Reads a real field as parse_real_field does and appends its value as append_real
+/// writes it; false (nothing appended) for a field that is not a number.
+bool append_real_field(std::string& out, std::string_view field, int implied, int width,
+                       int decimals);
 /// Appends text in a field of `width`: its first characters when longer; when shorter
 /// (a field cut off by a short line) the missing characters are blanks at its end.
 void append_text(std::string& out, std::string_view text, int width);
+/// Copies text as append_text does to the `width` characters at `to`; returns their end.
+inline char* copy_field(char* to, std::string_view text, std::size_t width) {
+  std::size_t k = text.size() < width ? text.size() : width;
+  if (k >= 8 && k <= 16) {
+    // The usual field: two overlapping 8-byte moves, no call.
+    std::memcpy(to, text.data(), 8);
+    std::memcpy(to + k - 8, text.data() + k - 8, 8);
+  } else if (k > 0) {  // a field past the end of the line may have no data at all
+    std::memcpy(to, text.data(), k);
+  }
+  if (k < width) std::memset(to + k, ' ', width - k);
+  return to + width;
+}
+
+/// Appends the first `n` fields of `width` characters of `line`, each as a line of its
+/// own; a field cut off by a short line gets blanks for its missing characters.
+void append_fields_as_lines(std::string& out, std::string_view line, int n, int width);
 
 std::string format_int(long long value, int width);
 std::string format_real(double value, int width, int decimals);
@@ -52,6 +74,17 @@ ReadResult read_int_values(TextReader& in, std::span<std::int32_t> values, int p
 /// The same for real fields with `implied` decimals.
 ReadResult read_real_values(TextReader& in, std::span<float> values, int per_line, int width,
                             int implied);
+/// How copy_real_values writes the values again: `per_row` to a line, each in `width`
+/// characters with `decimals` decimals.
+struct RealRows {
+  int width = 0;
+  int decimals = 0;
+  int per_row = 1;
+};
+/// Reads n real fields as read_real_values does and appends them to `out` as append_real
+/// writes them, `rows.per_row` to a line ended by LF; after a failure nothing is appended.
+ReadResult copy_real_values(TextReader& in, std::size_t n, int per_line, int width, int implied,
+                            std::string& out, const RealRows& rows);
 /// The same for text fields, each kept as its `width` characters (blank-filled).
 ReadResult read_text_values(TextReader& in, std::span<std::string> values, int per_line, int width);
 /// Reads and drops n lines.

@@ -44,7 +44,7 @@ int MessageLog::open_error_msg_file(int& lu, int level) {
                       std::to_string(err));
     return 0;
   }
-  auto writer = std::make_unique<TextWriter>(std::move(sink), path);
+  auto writer = run_.units.make_writer(std::move(sink), path);
   writer->line((existed ? "--- Error message(s) added to existing file on: "
                         : "--- Error message(s) written on: ") +
                stamp);

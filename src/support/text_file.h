@@ -1,45 +1,128 @@
 // Buffered text lines over the file system's byte streams. Reading accepts LF,
 // CRLF and lone CR line ends and treats a Ctrl-Z byte as the end of the file
-// (old DOS files are padded with it); writing ends every line with LF.
+// (old DOS files are padded with it); writing ends every line with LF and saves
+// a file's blocks behind the program's back where the file system allows it.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "support/file_system.h"
 
 namespace quintrel {
 
+#if defined(__SSE2__)
+/// Bit k is set when p[k] is '\n' or '\r', for the 16 bytes at p.
+inline unsigned line_end_mask(const char* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i ends =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  return static_cast<unsigned>(_mm_movemask_epi8(ends));
+}
+#endif
+
+/// The first '\n' or '\r' in [p, end), or `end` when there is none; 16 bytes at a
+/// time where the processor allows.
+inline const char* find_line_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    if (unsigned hits = line_end_mask(p)) return p + std::countr_zero(hits);
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\n' || *p == '\r') return p;
+  }
+  return end;
+}
+
 /// Reads lines without copying them; a line stays valid until the next call.
 class TextReader {
  public:
+  /// Bytes asked of the source at a time, and the buffer a reader starts with: small,
+  /// because the column assembly keeps a reader open for every channel at once.
+  static constexpr std::size_t kBlock = 1 << 15;
+  /// The buffer grows for longer lines up to this; a longer line is cut here.
+  static constexpr std::size_t kMaxLine = 1 << 18;
+
   TextReader(std::unique_ptr<ByteSource> source, std::string name);
   /// The next line without its line end; false at the end of the file.
   /// A read failure of the platform ends the run with a message naming the file.
-  bool next_line(std::string_view& line);
+  bool next_line(std::string_view& line) {
+    // The usual case, a line found by the last look through the buffer, stays inline.
+    if (next_ < found_) {
+      line = lines_[next_++];
+      ++line_no_;
+      return true;
+    }
+    return next_line_looking(line);
+  }
   /// Number of the line last returned (1 for the first).
   long line_number() const { return line_no_; }
   const std::string& name() const { return name_; }
 
  private:
+  static constexpr std::size_t kLinesFound = 64;  // lines found in one look at most
+  bool next_line_looking(std::string_view& line);
+  void find_lines();
+  bool next_line_refilling(std::string_view& line);
   bool fill();
   void skip_rest_of_line();
   std::unique_ptr<ByteSource> source_;
   std::string name_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t size_ = kBlock;  // bytes the buffer holds
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;      // the source is exhausted (or a Ctrl-Z was met)
   bool skip_lf_ = false;  // the last line ended in CR: an LF next is part of it
   bool discard_ = false;  // the last line was cut: drop the rest of it
   long line_no_ = 0;
+  // Whole lines found in the buffer ahead of pos_, handed out in turn; the buffer
+  // is moved or refilled only when they are all taken.
+  std::array<std::string_view, kLinesFound> lines_;
+  std::size_t next_ = 0, found_ = 0;
 };
 
-/// Collects output in a large buffer and hands it to the sink in blocks.
+class WriteBehind;
+
+/// What the writers of one run share, so that a new file neither allocates fresh
+/// buffers (which the system must clear page by page) nor starts a thread: spare
+/// output blocks and idle write-behind threads. Used from one thread.
+class WriterPool {
+ public:
+  WriterPool();
+  ~WriterPool();
+  WriterPool(const WriterPool&) = delete;
+  WriterPool& operator=(const WriterPool&) = delete;
+  /// An empty block with room for a full one.
+  std::string take_block();
+  void give_block(std::string&& block);
+  /// An idle write-behind thread.
+  std::unique_ptr<WriteBehind> take_worker();
+  void give_worker(std::unique_ptr<WriteBehind> worker);
+
+ private:
+  std::vector<std::string> blocks_;
+  std::vector<std::unique_ptr<WriteBehind>> workers_;
+};
+
+/// Collects output in a large buffer and hands it to the sink in blocks; a sink that
+/// allows it is written on a thread of its own while the next block fills.
 class TextWriter {
  public:
-  TextWriter(std::unique_ptr<ByteSink> sink, std::string name);
+  /// Output is handed to the sink in blocks of about this size.
+  static constexpr std::size_t kFlushAt = 1 << 17;
+
+  /// Buffers and threads come from `pool` and go back to it, when one is given.
+  TextWriter(std::unique_ptr<ByteSink> sink, std::string name, WriterPool* pool = nullptr);
   ~TextWriter();
   /// Appends text to the current line.
   void put(std::string_view text) {
@@ -62,12 +145,16 @@ class TextWriter {
   const std::string& name() const { return name_; }
 
  private:
-  static constexpr std::size_t kFlushAt = 1 << 18;
   void flush();
+  /// Waits for the block being written behind, if any; false with `err` when it failed.
+  bool finish_behind(int& err);
   [[noreturn]] void fail(int err);
   std::unique_ptr<ByteSink> sink_;
   std::string name_;
+  WriterPool* pool_;
   std::string buf_;
+  std::string spare_;                    // the block being written behind
+  std::unique_ptr<WriteBehind> behind_;  // taken at the first full block
   bool closed_ = false;
 };
 

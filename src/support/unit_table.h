@@ -26,6 +26,10 @@ class UnitTable {
   void close_all();
   /// Forgets every unit after an early end; what was written is saved where possible.
   void drop_all() { units_.clear(); }
+  /// A writer for a file about to be attached; it shares the run's buffers and threads.
+  std::unique_ptr<TextWriter> make_writer(std::unique_ptr<ByteSink> sink, const std::string& name) {
+    return std::make_unique<TextWriter>(std::move(sink), name, &pool_);
+  }
 
  private:
   struct Unit {
@@ -34,6 +38,7 @@ class UnitTable {
     std::unique_ptr<TextWriter> writer;
   };
   Unit& unit(int lu, const char* use);
+  WriterPool pool_;  // before the units, which give their buffers back to it
   std::map<int, Unit> units_;
 };
 

@@ -93,6 +93,41 @@ TEST(FileSystemTest, RealFilesReadWriteAndAppend) {
   EXPECT_FALSE(fs.exists("f.txt"));
 }
 
+// Listings are kept between looks; what this object and other programs change in the
+// directory must show at the next look all the same.
+TEST(FileSystemTest, ListingsFollowEveryChange) {
+  ScratchDir dir;
+  dir.write("old.txt", "x");
+  RealFileSystem fs(dir.path());
+  auto sorted = [&](const std::string& d) {
+    std::vector<std::string> names = fs.list_dir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(sorted(""), Names{"old.txt"});
+  int err = 0;
+  ASSERT_TRUE(fs.open_write("A_chn.001", false, err));
+  EXPECT_EQ(sorted(""), (Names{"A_chn.001", "old.txt"}));
+  EXPECT_EQ(resolve_name(fs, "A_Chn.001"), "A_chn.001");
+  dir.write("B_CHN.002", "y");  // by another program
+  EXPECT_EQ(sorted(""), (Names{"A_chn.001", "B_CHN.002", "old.txt"}));
+  EXPECT_EQ(resolve_name(fs, "b_chn.002"), "B_CHN.002");
+  ASSERT_TRUE(fs.open_write("old.txt", false, err));  // replaced, not added
+  EXPECT_EQ(sorted(""), (Names{"A_chn.001", "B_CHN.002", "old.txt"}));
+  EXPECT_TRUE(fs.remove("A_chn.001"));
+  EXPECT_EQ(sorted("."), (Names{"B_CHN.002", "old.txt"}));
+  EXPECT_EQ(sorted(""), (Names{"B_CHN.002", "old.txt"}));
+  ASSERT_EQ(::unlink((dir.path() + "/B_CHN.002").c_str()), 0);  // by another program
+  EXPECT_EQ(sorted(""), Names{"old.txt"});
+  EXPECT_EQ(resolve_name(fs, "b_chn.002"), "b_chn.002");
+  dir.write("sub/x", "z");
+  EXPECT_EQ(sorted("sub"), Names{"x"});
+  ASSERT_TRUE(fs.open_write("sub/y", false, err));
+  EXPECT_EQ(sorted("sub/"), (Names{"x", "y"}));
+  EXPECT_EQ(sorted(""), (Names{"old.txt", "sub"}));
+}
+
 TEST(FileSystemTest, MemoryFilesBehaveLikeRealOnes) {
   MemoryFileSystem fs;
   fs.files()["d/x"] = "1";

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "support/memory_file_system.h"
@@ -148,6 +154,121 @@ TEST(FixedIoTest, WritesRealsRightAligned) {
   }
 }
 
+TEST(FixedIoTest, WritesRealsOfEveryShape) {
+  struct Case {
+    double value;
+    int width, decimals;
+    const char* text;
+  } cases[] = {
+      {-0.0f, 8, 3, "  -0.000"},  // printf keeps the sign of a negative zero
+      {-0.0004f, 8, 3, "  -0.000"},
+      {0.0004f, 8, 3, "   0.000"},
+      {0.0f, 1, 0, "0"},
+      {-0.4f, 3, 0, " -0"},
+      {0.5f, 3, 0, "  1"},
+      {-0.5f, 3, 0, " -1"},
+      {1.5f, 3, 0, "  2"},
+      {0.5f, 1, 1, "*"},  // "0.5" is one too wide twice over
+      {-0.25f, 3, 1, "-.3"},
+      {123456.789f, 13, 9, "*************"},
+      {123456.789f, 18, 9, "  123456.789062500"},
+      {0.001f, 11, 9, "0.001000000"},
+      {1.0e-7f, 11, 9, "0.000000100"},
+      {4294967040.0f, 14, 3, "4294967040.000"},  // the largest float below 2^32
+      {4294967296.0f, 14, 3, "4294967296.000"},  // 2^32 itself goes to printf
+      {1.0e10f, 15, 3, "10000000000.000"},
+      {0.1, 22, 20, "0.10000000000000000555"},  // more decimals than the integer way takes
+      {-0.0625, 6, 3, "-0.063"},
+      {9.9995f, 6, 3, "10.000"},  // 9.99950027...
+      {9.9994f, 6, 3, " 9.999"},
+      {999.9995f, 8, 3, "1000.000"},  // 999.999511...: the carry reaches the front
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_real(c.value, c.width, c.decimals), c.text)
+        << c.value << " as f" << c.width << "." << c.decimals;
+  }
+  EXPECT_EQ(format_real(std::nan(""), 5, 3), "  nan");
+  EXPECT_EQ(format_real(-INFINITY, 5, 3), " -inf");
+}
+
+// The text "%.*f" gives for `value`, but with an exact half going away from zero,
+// worked out on the exact decimal expansion, which printf writes when asked for as many
+// digits as the value has (`exact` decimals). One expansion serves every `decimals`.
+class ExactDecimal {
+ public:
+  ExactDecimal(double value, int exact) {
+    std::vector<char> buf(static_cast<std::size_t>(exact) + 400);
+    std::snprintf(buf.data(), buf.size(), "%.*f", exact, value);
+    std::string s = buf.data();
+    negative_ = s[0] == '-';
+    if (negative_) s.erase(0, 1);
+    std::size_t point = s.find('.');
+    whole_ = s.substr(0, point);
+    frac_ = s.substr(point + 1);
+  }
+  std::string rounded(int decimals) const {
+    std::string digits = whole_ + frac_.substr(0, static_cast<std::size_t>(decimals));
+    // The rest is at least half a unit exactly when its first digit is 5 or more.
+    if (frac_[static_cast<std::size_t>(decimals)] >= '5') {
+      std::size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        digits.insert(0, 1, '1');
+      } else {
+        ++digits[i - 1];
+      }
+    }
+    std::size_t whole = digits.size() - static_cast<std::size_t>(decimals);
+    std::string text = digits.substr(0, whole);
+    while (text.size() > 1 && text[0] == '0') text.erase(0, 1);
+    if (decimals > 0) text += "." + digits.substr(whole);
+    return (negative_ ? "-" : "") + text;
+  }
+
+ private:
+  bool negative_ = false;
+  std::string whole_, frac_;
+};
+
+std::string widened(double value, int decimals) {
+  std::string s;
+  append_real_widening(s, value, 0, decimals);
+  return s;
+}
+
+TEST(FixedIoTest, RealsMatchTheirExactDecimalExpansion) {
+  // Floats of every exponent, taken across all bit patterns, and every exact half
+  // that 0 to 9 decimals meet among small multiples: a float's expansion ends
+  // within 150 decimals.
+  std::vector<float> floats;
+  for (std::uint64_t bits = 0; bits < 0x100000000; bits += 20011) {
+    float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    if (std::isfinite(f)) floats.push_back(f);
+  }
+  for (int d = 0; d <= 9; ++d) {
+    for (int k = -2001; k <= 2001; k += 2) floats.push_back(std::ldexp(float(k), -(d + 1)));
+  }
+  for (float f : floats) {
+    ExactDecimal exact(f, 160);
+    for (int d = 0; d <= 9; ++d) {
+      ASSERT_EQ(widened(f, d), exact.rounded(d))
+          << std::hexfloat << f << " to " << d << " decimals";
+    }
+  }
+  // Doubles of 53 bits below 2^32, whose expansions end within 100 decimals.
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 100000; ++i) {
+    double v =
+        std::ldexp(static_cast<double>(random() >> 11), -21 - static_cast<int>(random() % 72));
+    if (i % 2) v = -v;
+    ExactDecimal exact(v, 100);
+    for (int d = 0; d <= 9; ++d) {
+      ASSERT_EQ(widened(v, d), exact.rounded(d))
+          << std::hexfloat << v << " to " << d << " decimals";
+    }
+  }
+}
+
 TEST(FixedIoTest, WideningAndTextFields) {
   std::string s;
   append_real_widening(s, 1.5f, 8, 3);
@@ -163,6 +284,135 @@ TEST(FixedIoTest, WideningAndTextFields) {
   append_text(s, "abcdef", 3);
   append_text(s, "", 2);
   EXPECT_EQ(s, "abc  abc  ");
+}
+
+// The float from_chars reads for the field's value written out canonically.
+float canonical(bool negative, const std::string& digits, int exp10) {
+  std::string text = (negative ? "-" : "") + digits + "e" + std::to_string(exp10);
+  float v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+TEST(FixedIoTest, RealFieldsReadAsTheNearestFloat) {
+  // Every 7-column integer field of a film record, and decimal fields of every shape
+  // the quick reading takes or leaves to the full one (exponents, long digit runs).
+  for (long k = -999999; k <= 9999999; k += 7) {
+    char field[16];
+    std::snprintf(field, sizeof field, "%7ld", k);
+    std::string digits = std::to_string(k < 0 ? -k : k);
+    float v = 77;
+    ASSERT_TRUE(parse_real_field(field, 3, v)) << field;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(v),
+              std::bit_cast<std::uint32_t>(canonical(k < 0, digits, -3)))
+        << '"' << field << '"';
+  }
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 300000; ++i) {
+    bool negative = random() % 2;
+    std::string digits = std::to_string(random() % (i % 3 ? 100000000 : 100000000000ull));
+    std::size_t point = random() % (digits.size() + 1);
+    int exp10 = static_cast<int>(random() % 41) - 20;
+    bool with_exponent = i % 4 == 0;
+    std::string field = std::string(random() % 3, ' ') + (negative ? "-" : "") +
+                        digits.substr(0, point) + "." + digits.substr(point);
+    if (with_exponent) field += "E" + std::to_string(exp10);
+    int scale = (with_exponent ? exp10 : 0) - static_cast<int>(digits.size() - point);
+    float v = 77;
+    ASSERT_TRUE(parse_real_field(field, 3, v)) << field;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(v),
+              std::bit_cast<std::uint32_t>(canonical(negative, digits, scale)))
+        << '"' << field << '"';
+  }
+}
+
+TEST(FixedIoTest, RealFieldsGoStraightToTheirText) {
+  struct Case {
+    const char* field;
+    int implied, width, decimals;
+    const char* text;  // null: not a number
+  } cases[] = {
+      {"  12345", 3, 11, 3, "     12.345"},
+      {"   -123", 3, 11, 3, "     -0.123"},
+      {"     -0", 3, 11, 3, "     -0.000"},
+      {"       ", 3, 11, 3, "      0.000"},
+      {"   1.5 ", 3, 11, 3, "      1.500"},
+      {"  -.5  ", 3, 11, 3, "     -0.500"},
+      {"9999999", 3, 11, 3, "   9999.999"},
+      {"9999999", 3, 8, 3, "9999.999"},
+      {"9999999", 3, 7, 3, "*******"},
+      {"   -123", 3, 5, 3, "-.123"},
+      {"  12345", 0, 11, 3, "  12345.000"},
+      {"1.23456", 3, 11, 3, "      1.235"},  // more decimals than written: rounded as a float
+      {"1.5E+02", 3, 11, 3, "    150.000"},
+      {" 1 2 3 ", 3, 11, 3, "      0.123"},
+      {"  12x45", 3, 11, 3, nullptr},
+      {"  -    ", 3, 11, 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string out = "|";
+    bool ok = append_real_field(out, c.field, c.implied, c.width, c.decimals);
+    EXPECT_EQ(ok, c.text != nullptr) << '"' << c.field << '"';
+    EXPECT_EQ(out, std::string("|") + (c.text ? c.text : "")) << '"' << c.field << '"';
+  }
+  // Whatever the field, the text is that of the float it reads as.
+  std::mt19937_64 random(11);
+  const char alphabet[] = " 0123456789.-+E";
+  for (int i = 0; i < 400000; ++i) {
+    std::string field;
+    for (std::size_t n = 1 + random() % 9; n > 0; --n) {
+      field += alphabet[random() % (i % 3 ? 13 : 15)];
+    }
+    int implied = static_cast<int>(random() % 5), width = 1 + static_cast<int>(random() % 12);
+    int decimals = static_cast<int>(random() % 6);
+    std::string direct, through_float;
+    float v = 0;
+    bool ok = parse_real_field(field, implied, v);
+    if (ok) append_real(through_float, v, width, decimals);
+    ASSERT_EQ(append_real_field(direct, field, implied, width, decimals), ok) << field;
+    ASSERT_EQ(direct, through_float)
+        << '"' << field << "\" with " << implied << " implied, f" << width << "." << decimals;
+  }
+}
+
+TEST(FixedIoTest, FieldsGoOnePerLine) {
+  struct Case {
+    std::string line;
+    int n, width;
+    const char* lines;
+  } cases[] = {
+      {"-5.220555-10.468224", 2, 10, "-5.220555-\n10.468224 \n"},  // values that touch
+      {"  1.000  2.000  3.000", 2, 7, "  1.000\n  2.000\n"},       // fewer than the line holds
+      {"  1.0", 3, 4, "  1.\n0   \n    \n"},                       // a short line gives blanks
+      {"", 2, 3, "   \n   \n"},
+      {"12345678123456781234567812345678", 4, 8, "12345678\n12345678\n12345678\n12345678\n"},
+      {"123456789123456789", 2, 9, "123456789\n123456789\n"},
+      {"123456789012123456789012", 2, 12, "123456789012\n123456789012\n"},
+      {"123456789012345123456789012345", 2, 15, "123456789012345\n123456789012345\n"},
+      {"  0.1234567E+01 -0.1234567E-01", 2, 15, "  0.1234567E+01\n -0.1234567E-01\n"},
+      {"12345678901234567890abcdefghij", 1, 20, "12345678901234567890\n"},
+      {"abc", 0, 5, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "|";
+    append_fields_as_lines(out, c.line, c.n, c.width);
+    EXPECT_EQ(out, std::string("|") + c.lines)
+        << '"' << c.line << "\" " << c.n << " of " << c.width;
+  }
+}
+
+TEST(FixedIoTest, FieldCopiesOfEveryLength) {
+  const std::string text = "abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t width : {1, 7, 8, 9, 15, 16, 17, 20}) {
+    for (std::size_t n = 0; n <= 20; ++n) {
+      std::string field(width + 2, '#');
+      char* end = copy_field(field.data() + 1, std::string_view(text).substr(0, n), width);
+      std::string want = "#" + text.substr(0, std::min(n, width)) +
+                         std::string(width - std::min(n, width), ' ') + "#";
+      EXPECT_EQ(field, want) << n << " characters in " << width;
+      EXPECT_EQ(end, field.data() + 1 + width);
+    }
+  }
 }
 
 class ReadValuesTest : public ::testing::Test {
@@ -215,6 +465,42 @@ TEST_F(ReadValuesTest, TextFieldsKeepTheirWidth) {
   EXPECT_EQ(v[0], "  -0.12345");
   EXPECT_EQ(v[1], "  0.678   ");
   EXPECT_EQ(v[2], "          ");
+}
+
+TEST_F(ReadValuesTest, RealsAreCopiedAsTheyWouldBeWritten) {
+  //                          1         2         3         4         5         6         7
+  //                 1234567890123456789012345678901234567890123456789012345678901234567890
+  TextReader& in = reader(
+      "      0  -1234     10   2345     20 -12345     30     -0     40   7777\r\n"
+      "     50     12   skip\r\n"
+      "next\r\n");
+  std::string out = "|";
+  ReadResult r = copy_real_values(in, 12, 10, 7, 3, out, RealRows{11, 3, 2});
+  EXPECT_EQ(r.status, kReadOk);
+  EXPECT_EQ(out,
+            "|      0.000     -1.234\n"
+            "      0.010      2.345\n"
+            "      0.020    -12.345\n"
+            "      0.030     -0.000\n"
+            "      0.040      7.777\n"
+            "      0.050      0.012\n");
+  std::string_view line;
+  ASSERT_TRUE(in.next_line(line));
+  EXPECT_EQ(line, "next");
+
+  // A failure leaves nothing of the call behind, and says what read_real_values says.
+  for (const std::string& text :
+       {std::string("      1      2\r\n      3    x 4\r\n"), std::string("      1      2\r\n")}) {
+    std::vector<float> v(4);
+    ReadResult want = read_real_values(reader(text), v, 2, 7, 3);
+    std::string kept = "before";
+    ReadResult got = copy_real_values(reader(text), 4, 2, 7, 3, kept, RealRows{11, 3, 2});
+    EXPECT_NE(got.status, kReadOk);
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(got.line, want.line);
+    EXPECT_EQ(got.detail, want.detail);
+    EXPECT_EQ(kept, "before");
+  }
 }
 
 TEST_F(ReadValuesTest, FailuresNameTheLine) {

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,8 @@
 namespace quintrel {
 namespace {
 
-constexpr std::size_t kBuffer = 1 << 18;  // the reader's buffer
+constexpr std::size_t kBlock = TextReader::kBlock;  // the reader's first buffer, and reads
+constexpr std::size_t kMaxLine = TextReader::kMaxLine;
 
 // Hands out its bytes at most `chunk` at a time, then fails when `fail` is set.
 class ChunkSource : public ByteSource {
@@ -73,7 +76,7 @@ TEST(TextReaderTest, LineEnds) {
       {"trailing blank kept", "ab \r\n", {"ab "}},
   };
   for (const Case& c : cases) {
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, kBuffer}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, kBlock}) {
       EXPECT_EQ(read_all(c.data, chunk), c.lines) << c.what << ", read " << chunk << " at a time";
     }
   }
@@ -93,8 +96,8 @@ std::string numbered(int n, int width, const std::string& end) {
 TEST(TextReaderTest, InputsLargerThanTheBuffer) {
   for (const char* end : {"\r\n", "\n", "\r"}) {
     std::string data = numbered(20000, 81, end);  // about 1.6 MB
-    ASSERT_GT(data.size(), 4 * kBuffer);
-    for (std::size_t chunk : {kBuffer, std::size_t{4093}}) {
+    ASSERT_GT(data.size(), 4 * kMaxLine);
+    for (std::size_t chunk : {kBlock, std::size_t{4093}}) {
       std::vector<std::string> lines = read_all(data, chunk);
       ASSERT_EQ(lines.size(), 20000u) << "line end " << (end[0] == '\r' ? "CR" : "LF");
       for (int k = 0; k < 20000; k += 997) {
@@ -107,32 +110,93 @@ TEST(TextReaderTest, InputsLargerThanTheBuffer) {
 }
 
 TEST(TextReaderTest, LineEndsAndCtrlZAtTheBufferEdge) {
-  // 3276 lines of 80 bytes fill 262080 bytes of the first block.
-  std::string head = numbered(3276, 78, "\r\n");
-  for (std::size_t at = kBuffer - 3; at <= kBuffer + 1; ++at) {
+  // Lines of 80 bytes fill the first block but for less than a line.
+  const int n = static_cast<int>(kBlock / 80) - 1;
+  std::string head = numbered(n, 78, "\r\n");
+  for (std::size_t at = kBlock - 3; at <= kBlock + 1; ++at) {
     std::string last(at - head.size(), 'x');
-    std::vector<std::string> want(3276);
-    for (int k = 0; k < 3276; ++k) {
+    std::vector<std::string> want(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
       want[static_cast<std::size_t>(k)] = std::to_string(k + 1);
       want[static_cast<std::size_t>(k)].resize(78, ' ');
     }
     want.push_back(last);
     want.push_back("tail");
-    EXPECT_EQ(read_all(head + last + "\r\ntail\r\n", kBuffer), want) << "CRLF at " << at;
-    EXPECT_EQ(read_all(head + last + "\rtail\r", kBuffer), want) << "CR at " << at;
+    EXPECT_EQ(read_all(head + last + "\r\ntail\r\n", kBlock), want) << "CRLF at " << at;
+    EXPECT_EQ(read_all(head + last + "\rtail\r", kBlock), want) << "CR at " << at;
     want.pop_back();
-    EXPECT_EQ(read_all(head + last + "\x1a\r\ntail\r\n", kBuffer), want) << "Ctrl-Z at " << at;
+    EXPECT_EQ(read_all(head + last + "\x1a\r\ntail\r\n", kBlock), want) << "Ctrl-Z at " << at;
   }
 }
 
-TEST(TextReaderTest, VeryLongLinesAreCutAtTheBuffer) {
-  std::string longline(kBuffer + 5000, 'a');
+TEST(TextReaderTest, LongLinesAreKeptWholeUpToTheLimit) {
+  for (std::size_t length : {kBlock - 1, kBlock, kBlock + 1, 5 * kBlock, kMaxLine - 1}) {
+    std::string longline(length, 'a');
+    longline.back() = 'z';
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+      std::vector<std::string> lines = read_all("x\r\n" + longline + end + "next" + end, kBlock);
+      ASSERT_EQ(lines.size(), 3u) << length;
+      EXPECT_EQ(lines[1], longline) << length;
+      EXPECT_EQ(lines[2], "next") << length;
+    }
+  }
+}
+
+TEST(TextReaderTest, VeryLongLinesAreCutAtTheLimit) {
+  std::string longline(kMaxLine + 5000, 'a');
   for (const char* end : {"\n", "\r\n", "\r"}) {
-    std::vector<std::string> lines = read_all("x\r\n" + longline + end + "next" + end, kBuffer);
+    std::vector<std::string> lines = read_all("x\r\n" + longline + end + "next" + end, kBlock);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "x");
-    EXPECT_EQ(lines[1], std::string(kBuffer, 'a'));
+    EXPECT_EQ(lines[1], std::string(kMaxLine, 'a'));
     EXPECT_EQ(lines[2], "next");
+  }
+}
+
+// Short lines are found many at a time; every length, line end and place of a line end
+// in the 16-byte steps and the reads must come out the same.
+TEST(TextReaderTest, ShortLinesOfEveryLengthAndEnd) {
+  std::mt19937 random(3);
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  std::string data;
+  std::vector<std::string> want;
+  bool after_cr = false;
+  for (int i = 0; i < 5000; ++i) {
+    std::string line;
+    for (std::size_t n = random() % 41; n > 0; --n) line += static_cast<char>('a' + random() % 26);
+    std::string end = ends[random() % 3];
+    // An empty line ended by LF after a lone CR would make a CRLF.
+    if (after_cr && line.empty() && end == "\n") end = "\r";
+    want.push_back(line);
+    data += line + end;
+    after_cr = end == "\r";
+  }
+  data += "last";
+  want.push_back("last");
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{16}, std::size_t{17},
+                            std::size_t{4093}, kBlock}) {
+    EXPECT_EQ(read_all(data, chunk), want) << "read " << chunk << " at a time";
+  }
+}
+
+TEST(TextReaderTest, FindsTheFirstLineEnd) {
+  struct Case {
+    std::string text;
+    std::size_t at;
+  } cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"\n", 0},
+      {"ab\rcd\n", 2},
+      {std::string(15, 'a') + "\n", 15},
+      {std::string(16, 'a') + "\r", 16},
+      {std::string(31, 'a') + "\n\n", 31},
+      {std::string(40, 'a'), 40},
+  };
+  for (const Case& c : cases) {
+    const char* p = c.text.data();
+    EXPECT_EQ(find_line_end(p, p + c.text.size()) - p, static_cast<std::ptrdiff_t>(c.at))
+        << '"' << c.text << '"';
   }
 }
 
@@ -197,7 +261,7 @@ TEST(TextWriterTest, LargeOutputIsWrittenWhole) {
 }
 
 TEST(TextWriterTest, AWriteFailureStopsNamingTheFile) {
-  for (std::size_t room : {std::size_t{0}, std::size_t{kBuffer + 10}}) {
+  for (std::size_t room : {std::size_t{0}, std::size_t{2 * TextWriter::kFlushAt + 10}}) {
     std::string got;
     TextWriter out(std::make_unique<FullSink>(room, got), "quake.acc");
     try {
@@ -209,6 +273,104 @@ TEST(TextWriterTest, AWriteFailureStopsNamingTheFile) {
                 "Error writing file \"quake.acc\": " + std::string(std::strerror(ENOSPC)));
       EXPECT_EQ(s.status(), kFailureStatus);
     }
+  }
+}
+
+// Saves into a string like a file of its own, so it may be written on another thread;
+// from its `fail_from`-th write on (0: never) it fails as a full disk does.
+class SeparateSink : public ByteSink {
+ public:
+  SeparateSink(std::string& got, int fail_from = 0) : got_(got), fail_from_(fail_from) {}
+  bool write(const char* data, std::size_t n) override {
+    if (fail_from_ > 0 && ++writes_ >= fail_from_) return false;
+    got_.append(data, n);
+    return true;
+  }
+  bool close() override { return true; }
+  int error() const override { return ENOSPC; }
+  bool writes_on_any_thread() const override { return true; }
+
+ private:
+  std::string& got_;
+  int fail_from_;
+  int writes_ = 0;
+};
+
+// Lines of `width` characters numbered from `first`, as many as make `blocks` blocks.
+std::vector<std::string> numbered_lines(int first, double blocks, std::size_t width) {
+  std::vector<std::string> lines;
+  std::size_t n = static_cast<std::size_t>(blocks * TextWriter::kFlushAt / (width + 1));
+  for (std::size_t k = 0; k < n; ++k) {
+    std::string l = std::to_string(first + static_cast<int>(k));
+    l.resize(width, '.');
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+TEST(TextWriterTest, WritesBehindInOrderSharingThePool) {
+  WriterPool pool;
+  // Several files one after another, and two at once, share the pool's blocks and threads.
+  std::string a, b, c;
+  std::string want_a, want_b, want_c;
+  {
+    TextWriter out(std::make_unique<SeparateSink>(a), "a", &pool);
+    for (const std::string& l : numbered_lines(1, 7.5, 20)) {
+      out.line(l);
+      want_a += l + "\n";
+    }
+    out.close();
+  }
+  {
+    TextWriter one(std::make_unique<SeparateSink>(b), "b", &pool);
+    TextWriter two(std::make_unique<SeparateSink>(c), "c", &pool);
+    std::vector<std::string> lb = numbered_lines(100, 3.2, 11), lc = numbered_lines(7, 2.9, 81);
+    for (std::size_t k = 0; k < std::max(lb.size(), lc.size()); ++k) {
+      if (k < lb.size()) {
+        one.line(lb[k]);
+        want_b += lb[k] + "\n";
+      }
+      if (k < lc.size()) {
+        std::string& buf = two.direct();
+        buf += lc[k];
+        buf += '\n';
+        two.done_direct();
+        want_c += lc[k] + "\n";
+      }
+    }
+    one.close();
+    // `two` is dropped without close(), as when a run ends early: it still saves all.
+  }
+  EXPECT_EQ(a, want_a);
+  EXPECT_EQ(b, want_b);
+  EXPECT_EQ(c, want_c);
+}
+
+TEST(TextWriterTest, AFailureBehindStopsAtTheNextLook) {
+  WriterPool pool;
+  for (int fail_from : {1, 2, 3}) {
+    std::string got;
+    TextWriter out(std::make_unique<SeparateSink>(got, fail_from), "quake.acc", &pool);
+    std::vector<std::string> lines = numbered_lines(1, 6.5, 10);
+    std::size_t written = 0;
+    try {
+      for (const std::string& l : lines) {
+        out.line(l);
+        ++written;
+      }
+      out.close();
+      ADD_FAILURE() << "no stop, failing from write " << fail_from;
+    } catch (const Stop& s) {
+      EXPECT_EQ(std::string(s.what()),
+                "Error writing file \"quake.acc\": " + std::string(std::strerror(ENOSPC)));
+      EXPECT_EQ(s.status(), kFailureStatus);
+    }
+    // The stop comes with the block after the failed one; nothing is written after it.
+    EXPECT_LE(written, static_cast<std::size_t>(fail_from + 1) * TextWriter::kFlushAt / 11 + 1);
+    std::string want;
+    for (const std::string& l : lines) want += l + "\n";
+    EXPECT_EQ(got, want.substr(0, got.size())) << "failing from write " << fail_from;
+    EXPECT_LT(got.size(), static_cast<std::size_t>(fail_from) * (TextWriter::kFlushAt + 11));
   }
 }
 
