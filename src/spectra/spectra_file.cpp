@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kMaxDampings = 5;
 constexpr int kMaxPeriods = 100;
+constexpr std::size_t kSlot = static_cast<std::size_t>(kSpectrumValueWidth);
 
 // Group of a temporary file line that holds `kind`, 0-based.
 int group_of(std::string_view kind) {
@@ -124,24 +125,29 @@ void SpectraFile::open_temp_files(std::span<const std::int32_t> chnlist, int nCh
 void SpectraFile::write_rows(int group, int nChns, int nDamps, int nPrds,
                              std::span<const float> prds) {
   TextWriter& out = run_.units.writer(lu_);
+  std::array<TextReader*, kMaxChannels> readers;
+  for (int i = 0; i < nChns; ++i) readers[i] = &run_.units.reader(chn_lu_[i]);
   // Each reader keeps its own buffer, so the lines of all channels stay valid together.
   std::array<std::string_view, kMaxChannels> lines;
   std::size_t first = static_cast<std::size_t>(group * nDamps * kSpectrumValueWidth);
+  std::size_t fields = static_cast<std::size_t>(nDamps * nChns) * (1 + kSlot);
   for (int k = 0; k < nPrds; ++k) {
     for (int i = 0; i < nChns; ++i) {
-      TextReader& in = run_.units.reader(chn_lu_[i]);
-      if (!in.next_line(lines[i])) {
-        stop_run("*Spectra temp file " + in.name() + " ends before period " +
+      if (!readers[i]->next_line(lines[i])) {
+        stop_run("*Spectra temp file " + readers[i]->name() + " ends before period " +
                  std::to_string(k + 1));
       }
     }
     std::string& row = out.direct();
     append_real(row, prds[k], 7, 3);
+    std::size_t end = row.size();
+    row.resize(end + fields);
+    char* to = row.data() + end;
     for (int d = 0; d < nDamps; ++d) {
-      std::size_t at = first + static_cast<std::size_t>(d * kSpectrumValueWidth);
+      std::size_t at = first + static_cast<std::size_t>(d) * kSlot;
       for (int i = 0; i < nChns; ++i) {
-        row += ' ';
-        append_text(row, field_view(lines[i], at, kSpectrumValueWidth), kSpectrumValueWidth);
+        *to++ = ' ';
+        to = copy_field(to, field_view(lines[i], at, kSlot), kSlot);
       }
     }
     row += '\n';

@@ -88,7 +88,21 @@ bool split_plain_decimal(std::string_view field, PlainDecimal& d) {
   std::uint32_t digits = 0;
   int decimals = -1;
   bool negative = false, digit = false, sign_allowed = true;
-  for (char c : field) {
+  // Most fields are blanks, perhaps a sign, then digits to the end: read those first
+  // without the tests below; eight digits cannot pass 2^24 by much.
+  std::size_t i = 0, n = field.size();
+  while (i < n && field[i] == ' ') ++i;
+  if (i < n && (field[i] == '-' || field[i] == '+')) {
+    negative = field[i++] == '-';
+    sign_allowed = false;
+  }
+  for (std::size_t first = i; i < n && i - first < 8 && field[i] >= '0' && field[i] <= '9'; ++i) {
+    digits = digits * 10 + static_cast<std::uint32_t>(field[i] - '0');
+    digit = true;
+    sign_allowed = false;
+  }
+  if (digits > kExactFloat) return false;
+  for (char c : field.substr(i)) {
     if (c == ' ') continue;
     if (c >= '0' && c <= '9') {
       digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
@@ -304,9 +318,8 @@ constexpr auto kDigitPairs = [] {
 // Writes the last n digits of q backwards so that they end at `end`; returns what is left.
 std::uint64_t digits_backwards(char*& end, std::uint64_t q, int n) {
   for (; n >= 2; n -= 2, q /= 100) {
-    const char* pair = &kDigitPairs[static_cast<std::size_t>(q % 100) * 2];
-    *--end = pair[1];
-    *--end = pair[0];
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[static_cast<std::size_t>(q % 100) * 2], 2);
   }
   if (n == 1) {
     *--end = static_cast<char>('0' + q % 10);
@@ -407,7 +420,7 @@ bool append_real_field(std::string& out, std::string_view field, int implied, in
   if (decimals >= 0 && decimals <= kFastDecimals && split_plain_decimal(field, d)) {
     int has = d.decimals < 0 ? implied : d.decimals;
     if (has >= 0 && has <= decimals) {
-      std::uint64_t units = d.digits * kPow10u[decimals - has];
+      std::uint64_t units = d.digits * kPow10u[static_cast<std::size_t>(decimals - has)];
       if (units < (std::uint64_t{1} << 23)) {
         append_fixed(out, units, decimals, d.negative, static_cast<std::size_t>(width), false);
         return true;

@@ -43,11 +43,6 @@ std::string fit(std::string_view text, std::size_t n) {
   return out;
 }
 
-std::string_view field_view(std::string_view text, std::size_t pos, std::size_t n) {
-  if (pos >= text.size()) return {};
-  return text.substr(pos, n);
-}
-
 std::string zero_padded(int value, int digits) {
   std::string s = std::to_string(value);
   if (static_cast<int>(s.size()) < digits) s.insert(0, digits - s.size(), '0');

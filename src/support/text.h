@@ -22,7 +22,9 @@ std::string_view trim(std::string_view text);
 std::string fit(std::string_view text, std::size_t n);
 /// Characters [pos, pos+n) of text (0-based); shorter (or empty) where the text ends
 /// first, and readers take the missing characters as blanks.
-std::string_view field_view(std::string_view text, std::size_t pos, std::size_t n);
+inline std::string_view field_view(std::string_view text, std::size_t pos, std::size_t n) {
+  return pos >= text.size() ? std::string_view() : text.substr(pos, n);
+}
 
 /// A non-negative number as exactly `digits` digits with leading zeros ("007").
 std::string zero_padded(int value, int digits);
