@@ -49,10 +49,33 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
 
   TextReader& in = run_.units.reader(lu);
   TextWriter& out = run_.units.writer(lu_);
+  // Full lines of side-by-side fields that are just that long go many at a time.
+  int full = nperline <= straight ? (nlast == nperline ? nlines : nlines - 1) : 0;
+  std::size_t full_width = static_cast<std::size_t>(nperline) * static_cast<std::size_t>(width);
+  std::size_t out_per_line = full_width + static_cast<std::size_t>(nperline);
   for (int k = 1; k <= nlines; ++k) {
+    if (k <= full) {
+      std::string& buf = out.direct();
+      std::size_t room = (buf.capacity() - buf.size()) / out_per_line;
+      const char* first = nullptr;
+      std::size_t stride = 0;
+      std::size_t got = in.next_lines_sized(
+          full_width, std::clamp<std::size_t>(room, 1, static_cast<std::size_t>(full - k + 1)),
+          first, stride);
+      if (got > 0) {
+        append_fields_of_lines(buf, first, stride, got, nperline, width);
+        out.done_direct();
+        k += static_cast<int>(got) - 1;
+        continue;
+      }
+    }
     std::string_view line;
-    if (!in.next_line(line)) run_.nerrmsg(fit("Rd err, line=" + format_int(k, 4), 80), 2);
     int n = k == nlines ? nlast : nperline;
+    // A full line of side-by-side fields is usually just that long.
+    std::size_t usual = static_cast<std::size_t>(n <= straight ? n * width : 0);
+    if (!(usual ? in.next_line_sized(usual, line) : in.next_line(line))) {
+      run_.nerrmsg(fit("Rd err, line=" + format_int(k, 4), 80), 2);
+    }
     std::string& buf = out.direct();
     if (n <= straight) {
       append_fields_as_lines(buf, line, n, width);

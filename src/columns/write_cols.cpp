@@ -6,6 +6,9 @@
 // same widths.
 #include "columns/write_cols.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -65,6 +68,51 @@ std::string column_heading(std::string_view avd, std::span<const int> chnlist) {
   return heading_cells(avd, chnlist, nullptr);
 }
 
+// Fills the channels' fields of the rows laid out in `buf`, one channel at a time, so
+// that each temporary file is read in runs. A file that ends (or fails) early ends the
+// run as reading row by row would: the rows before the first missing field in row
+// order are kept whole, that row up to the field, and that field's file is named.
+void ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int rows,
+                                 std::span<const int> nwidth, int j0) {
+  char* base = buf.data();
+  int limit = rows;  // rows each later channel fills: those before the first missing field
+  std::size_t failed = nchns;  // the channel of that field
+  std::exception_ptr why;      // its read failure; none when its file just ended
+  for (std::size_t i = 0; i < nchns && limit > 0; ++i) {
+    TextReader& in = *readers_[i];
+    std::size_t w = static_cast<std::size_t>(nwidth[i]);
+    char* at = base + cols_[i];
+    int r = 0;
+    try {
+      while (r < limit) {
+        const char* first = nullptr;
+        std::size_t stride = 0;
+        std::size_t got =
+            in.next_lines_sized(w, static_cast<std::size_t>(limit - r), first, stride);
+        for (std::size_t q = 0; q < got; ++q, ++r, first += stride) {
+          copy_field(at + starts_[static_cast<std::size_t>(r)], std::string_view(first, w), w);
+        }
+        if (got > 0) continue;
+        std::string_view line;
+        if (!in.next_line(line)) break;
+        copy_field(at + starts_[static_cast<std::size_t>(r)], line, w);
+        ++r;
+      }
+    } catch (const Stop&) {
+      why = std::current_exception();
+      limit = r, failed = i;
+      continue;
+    }
+    if (r < limit) limit = r, failed = i, why = nullptr;
+  }
+  if (failed == nchns) return;
+  buf.resize(starts_[static_cast<std::size_t>(limit)] + cols_[failed]);  // no unfilled field
+  if (why) std::rethrow_exception(why);
+  stop_run("Error reading file \"" + readers_[failed]->name() + "\" at line " +
+               std::to_string(j0 + limit) + ": end of file",
+           kFailureStatus, StopKind::kLogged);
+}
+
 int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd, int nChns,
                                  std::span<const int> chnlist, int npts, float dt,
                                  std::span<const int> nwidth, int ktest) {
@@ -91,27 +139,24 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   }
 
   std::size_t fields = 0;  // characters of a row after the time and its blank
-  for (std::size_t i = 0; i < chns.size(); ++i) fields += static_cast<std::size_t>(nwidth[i]);
-  for (int j = 1; j <= npts; ++j) {
+  cols_.clear();
+  for (std::size_t i = 0; i < chns.size(); ++i) {
+    cols_.push_back(fields);
+    fields += static_cast<std::size_t>(nwidth[i]);
+  }
+  for (int j0 = 1; j0 <= npts; j0 += kRowsAtOnce) {
+    int rows = std::min(kRowsAtOnce, npts - j0 + 1);
     std::string& buf = out.direct();
-    float t = dt * static_cast<float>(j - 1);
-    append_real_widening(buf, t, 8, 3);
-    buf += ' ';
-    std::size_t at = buf.size();
-    buf.resize(at + fields);
-    char* to = buf.data() + at;
-    for (std::size_t i = 0; i < chns.size(); ++i) {
-      TextReader& in = *readers_[i];
-      std::string_view line;
-      if (!in.next_line(line)) {
-        buf.resize(static_cast<std::size_t>(to - buf.data()));  // no unfilled field is saved
-        stop_run("Error reading file \"" + in.name() + "\" at line " + std::to_string(j) +
-                     ": end of file",
-                 kFailureStatus, StopKind::kLogged);
-      }
-      to = copy_field(to, line, static_cast<std::size_t>(nwidth[i]));
+    starts_.clear();
+    for (int r = 0; r < rows; ++r) {
+      float t = dt * static_cast<float>(j0 + r - 1);
+      append_real_widening(buf, t, 8, 3);
+      buf += ' ';
+      starts_.push_back(buf.size());
+      buf.resize(buf.size() + fields + 1);
+      buf.back() = '\n';
     }
-    buf += '\n';
+    fill_rows(buf, chns.size(), rows, nwidth, j0);
     out.done_direct();
   }
 

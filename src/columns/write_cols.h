@@ -31,8 +31,13 @@ class ColumnFileWriter {
                  int ktest);
 
  private:
+  static constexpr int kRowsAtOnce = 256;  // rows laid out and filled at a time
+  void fill_rows(std::string& buf, std::size_t nchns, int rows, std::span<const int> nwidth,
+                 int j0);
   Run& run_;
   int lu_ = -1;
+  std::vector<std::size_t> cols_;    // where each channel's field starts in the fields
+  std::vector<std::size_t> starts_;  // where each row's fields start in the buffer
   std::vector<int> slots_;            // unit number of each channel slot, -1 until taken
   std::vector<TextReader*> readers_;  // the open slots of the current call
   CsvTwin twin_;

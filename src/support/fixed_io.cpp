@@ -483,6 +483,47 @@ void append_fields_as_lines(std::string& out, std::string_view line, int n, int 
   }
 }
 
+namespace {
+
+template <std::size_t W>
+void whole_lines_as_lines(char* to, const char* first, std::size_t stride, std::size_t lines,
+                          std::size_t n) {
+  for (std::size_t k = 0; k < lines; ++k, first += stride, to += n * (W + 1)) {
+    whole_fields_as_lines<W>(to, first, n);
+  }
+}
+
+}  // namespace
+
+void append_fields_of_lines(std::string& out, const char* first, std::size_t stride,
+                            std::size_t lines, int n, int width) {
+  if (n <= 0 || width <= 0 || lines == 0) return;
+  std::size_t w = static_cast<std::size_t>(width), count = static_cast<std::size_t>(n);
+  std::size_t at = out.size();
+  out.resize(at + lines * count * (w + 1));
+  char* to = out.data() + at;
+  switch (w) {
+    case 8:
+      return whole_lines_as_lines<8>(to, first, stride, lines, count);
+    case 9:
+      return whole_lines_as_lines<9>(to, first, stride, lines, count);
+    case 10:
+      return whole_lines_as_lines<10>(to, first, stride, lines, count);
+    case 12:
+      return whole_lines_as_lines<12>(to, first, stride, lines, count);
+    case 15:
+      return whole_lines_as_lines<15>(to, first, stride, lines, count);
+    default:
+      break;
+  }
+  for (std::size_t k = 0; k < lines; ++k, first += stride) {
+    for (std::size_t from = 0; from < count * w; from += w, to += w + 1) {
+      std::memcpy(to, first + from, w);
+      to[w] = '\n';
+    }
+  }
+}
+
 std::string format_int(long long value, int width) {
   std::string s;
   append_int(s, value, width);

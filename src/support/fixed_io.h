@@ -58,6 +58,11 @@ inline char* copy_field(char* to, std::string_view text, std::size_t width) {
 /// own; a field cut off by a short line gets blanks for its missing characters.
 void append_fields_as_lines(std::string& out, std::string_view line, int n, int width);
 
+/// The same for `lines` lines standing `stride` bytes apart from `first`, each holding
+/// all `n` fields whole.
+void append_fields_of_lines(std::string& out, const char* first, std::size_t stride,
+                            std::size_t lines, int n, int width);
+
 std::string format_int(long long value, int width);
 std::string format_real(double value, int width, int decimals);
 

@@ -107,6 +107,57 @@ void TextReader::find_lines() {
   found_ = n;
 }
 
+std::size_t TextReader::next_lines_sized(std::size_t width, std::size_t most,
+                                         const char*& first, std::size_t& stride) {
+#if defined(__SSE2__)
+  if (skip_lf_ || discard_ || most == 0) return 0;
+  if (next_ < found_) {
+    // Lines found ahead and not yet handed out are taken again from where they stand.
+    pos_ = static_cast<std::size_t>(lines_[next_].data() - buf_.get());
+    next_ = found_ = 0;
+  }
+  const char* p = buf_.get() + pos_;
+  std::size_t avail = end_ - pos_;
+  std::size_t look = std::max<std::size_t>(width + 2, 16);  // bytes a line's check reads
+  if (avail < look) return 0;
+  std::size_t s = width + 1;
+  char end = p[width];
+  if (end == '\r' && p[width + 1] == '\n') {
+    s = width + 2;
+  } else if (end != '\n') {
+    return 0;
+  }
+  // A line whose check would read past the data is left to next_line.
+  std::size_t k = std::min(most, (avail - look) / s + 1);
+  std::size_t n = 0;
+  if (s <= 16) {
+    // One look at 16 bytes shows a line and its end, and nothing else may be a line end.
+    unsigned keep = s == 16 ? 0xFFFFu : (1u << s) - 1;
+    unsigned expect = s == width + 1 ? 1u << width : 3u << width;
+    for (const char* q = p; n < k; ++n, q += s) {
+      if ((line_end_mask(q) & keep) != expect || q[width] != end ||
+          (s != width + 1 && q[width + 1] != '\n')) {
+        break;
+      }
+    }
+  } else {
+    for (const char* q = p; n < k; ++n, q += s) {
+      if (q[width] != end || (s != width + 1 && q[width + 1] != '\n') || !no_line_end(q, width)) {
+        break;
+      }
+    }
+  }
+  first = p;
+  stride = s;
+  pos_ += n * s;
+  line_no_ += static_cast<long>(n);
+  return n;
+#else
+  (void)width, (void)most, (void)first, (void)stride;
+  return 0;
+#endif
+}
+
 bool TextReader::next_line_looking(std::string_view& line) {
   if (!discard_ && !skip_lf_) {
     find_lines();
@@ -321,6 +372,7 @@ void TextWriter::flush() {
   if (!behind_) {
     if (!sink_->write(buf_.data(), buf_.size())) fail(sink_->error());
     buf_.clear();
+    prefetched_ = 0;
     return;
   }
   int err = 0;
@@ -328,6 +380,7 @@ void TextWriter::flush() {
   buf_.swap(spare_);
   behind_->start(*sink_, spare_.data(), spare_.size());
   buf_.clear();
+  prefetched_ = 0;
 }
 
 void TextWriter::close() {

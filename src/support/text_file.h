@@ -4,6 +4,7 @@
 // a file's blocks behind the program's back where the file system allows it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -44,6 +45,19 @@ inline const char* find_line_end(const char* p, const char* end) {
   return end;
 }
 
+#if defined(__SSE2__)
+/// True when none of the `n` bytes at p is a line end; at least 16 bytes must be readable.
+inline bool no_line_end(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    if (line_end_mask(p + i)) return false;
+  }
+  if (i == n) return true;
+  if (n > 16) return line_end_mask(p + n - 16) == 0;
+  return (line_end_mask(p) & ((1u << n) - 1)) == 0;
+}
+#endif
+
 /// Reads lines without copying them; a line stays valid until the next call.
 class TextReader {
  public:
@@ -65,6 +79,36 @@ class TextReader {
     }
     return next_line_looking(line);
   }
+  /// The same, faster when the line is `n` characters long, as the lines of a file of
+  /// fixed-width records are: such a line is checked in place, not searched for.
+  bool next_line_sized(std::size_t n, std::string_view& line) {
+#if defined(__SSE2__)
+    if (next_ == found_ && end_ - pos_ >= std::max<std::size_t>(n + 2, 16) && !skip_lf_ &&
+        !discard_) {
+      const char* p = buf_.get() + pos_;
+      // Readers of many files taken a line each in turn (the column assembly) would
+      // otherwise wait on memory at every new cache line.
+      __builtin_prefetch(p + 512);
+      if (no_line_end(p, n)) {
+        std::size_t step = n + 1;
+        if (p[n] == '\r' && p[n + 1] == '\n') ++step;
+        if (p[n] == '\n' || p[n] == '\r') {
+          line = std::string_view(p, n);
+          pos_ += step;
+          ++line_no_;
+          return true;
+        }
+      }
+    }
+#endif
+    return next_line(line);
+  }
+  /// Lines that stand next, each `width` characters long and all with the same line end
+  /// (LF or CRLF): the first `stride` bytes apart from `first`, as many as the buffer
+  /// holds whole, up to `most`. 0 when the next line is not such a line, or not yet read
+  /// in: next_line takes it then. The lines stay valid until the next call.
+  std::size_t next_lines_sized(std::size_t width, std::size_t most, const char*& first,
+                               std::size_t& stride);
   /// Number of the line last returned (1 for the first).
   long line_number() const { return line_no_; }
   const std::string& name() const { return name_; }
@@ -136,7 +180,13 @@ class TextWriter {
     if (buf_.size() >= kFlushAt) flush();
   }
   /// The buffer itself, for writers that format in place; call done_direct() after.
-  std::string& direct() { return buf_; }
+  std::string& direct() {
+    // Ask for the lines about to be written: the block was last read by the thread
+    // that saved it, and a store to such a line otherwise waits to take it back.
+    std::size_t ahead = std::min(buf_.size() + kWriteAhead, buf_.capacity());
+    for (; prefetched_ < ahead; prefetched_ += 64) __builtin_prefetch(buf_.data() + prefetched_, 1);
+    return buf_;
+  }
   void done_direct() {
     if (buf_.size() >= kFlushAt) flush();
   }
@@ -156,6 +206,8 @@ class TextWriter {
   std::string spare_;                    // the block being written behind
   std::unique_ptr<WriteBehind> behind_;  // taken at the first full block
   bool closed_ = false;
+  static constexpr std::size_t kWriteAhead = 2048;
+  std::size_t prefetched_ = 0;  // offset in buf_ up to which lines were asked for
 };
 
 }  // namespace quintrel
