@@ -68,27 +68,36 @@ std::string column_heading(std::string_view avd, std::span<const int> chnlist) {
   return heading_cells(avd, chnlist, nullptr);
 }
 
-// Fills the channels' fields of the rows laid out in `buf`, one channel at a time, so
-// that each temporary file is read in runs. A file that ends (or fails) early ends the
-// run as reading row by row would: the rows before the first missing field in row
-// order are kept whole, that row up to the field, and that field's file is named.
-void ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int rows,
-                                 std::span<const int> nwidth, int j0) {
-  char* base = buf.data();
-  int limit = rows;  // rows each later channel fills: those before the first missing field
-  std::size_t failed = nchns;  // the channel of that field
-  std::exception_ptr why;      // its read failure; none when its file just ended
-  for (std::size_t i = 0; i < nchns && limit > 0; ++i) {
+void ColumnFileWriter::write_times(char* base, const Times& times, int rows) {
+  std::string t;
+  char* row = base + times.at;
+  for (int r = 0; r < rows; ++r, row += times.row_len) {
+    t.clear();
+    append_real_widening(t, times.dt * static_cast<float>(times.j0 + r - 1), 8, 3);
+    copy_field(row, t, 8);
+    row[8] = ' ';
+    row[times.row_len - 1] = '\n';
+  }
+}
+
+// Fills the fields of channels [c0, c1) in the rows laid out at `base`, one channel
+// at a time, so that each temporary file is read in runs. Reports the first field in
+// row order that could not be filled: its row, its channel, and the read failure (none
+// when its file just ended); a later channel reads only the rows before it.
+ColumnFileWriter::Gap ColumnFileWriter::fill_channels(char* base, std::size_t c0, std::size_t c1,
+                                                      int rows, std::span<const int> nwidth) {
+  Gap gap{rows, kNoGap, nullptr};
+  for (std::size_t i = c0; i < c1 && gap.row > 0; ++i) {
     TextReader& in = *readers_[i];
     std::size_t w = static_cast<std::size_t>(nwidth[i]);
     char* at = base + cols_[i];
     int r = 0;
     try {
-      while (r < limit) {
+      while (r < gap.row) {
         const char* first = nullptr;
         std::size_t stride = 0;
         std::size_t got =
-            in.next_lines_sized(w, static_cast<std::size_t>(limit - r), first, stride);
+            in.next_lines_sized(w, static_cast<std::size_t>(gap.row - r), first, stride);
         for (std::size_t q = 0; q < got; ++q, ++r, first += stride) {
           copy_field(at + starts_[static_cast<std::size_t>(r)], std::string_view(first, w), w);
         }
@@ -99,17 +108,44 @@ void ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int rows,
         ++r;
       }
     } catch (const Stop&) {
-      why = std::current_exception();
-      limit = r, failed = i;
+      gap = Gap{r, i, std::current_exception()};
       continue;
     }
-    if (r < limit) limit = r, failed = i, why = nullptr;
+    if (r < gap.row) gap = Gap{r, i, nullptr};
   }
-  if (failed == nchns) return;
-  buf.resize(starts_[static_cast<std::size_t>(limit)] + cols_[failed]);  // no unfilled field
-  if (why) std::rethrow_exception(why);
-  stop_run("Error reading file \"" + readers_[failed]->name() + "\" at line " +
-               std::to_string(j0 + limit) + ": end of file",
+  return gap;
+}
+
+// Fills every channel's fields of the rows laid out in `buf`, the channels shared out
+// among the team when their files allow it. A file that ends (or fails) early ends the
+// run as reading row by row would: the rows before the first missing field in row
+// order are kept whole, that row up to the field, and that field's file is named.
+// With `times`, the rows' times, blanks and line ends are written too, as one share.
+void ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int rows,
+                                 std::span<const int> nwidth, int j0, const Times* times) {
+  char* base = buf.data();
+  Gap gap{rows, kNoGap, nullptr};
+  std::size_t first = times ? 1 : 0;  // the share that fills the first channels
+  std::size_t groups = parallel_ ? std::min(team_.size() - first, nchns / kChannelsEach) : 1;
+  if (groups <= 1 && !times) {
+    gap = fill_channels(base, 0, nchns, rows, nwidth);
+  } else {
+    groups = std::max<std::size_t>(groups, 1);
+    gaps_.assign(groups, Gap{rows, kNoGap, nullptr});
+    team_.run(groups + first, [&](std::size_t k) {
+      if (k < first) return write_times(base, *times, rows);
+      std::size_t g = k - first;
+      gaps_[g] = fill_channels(base, nchns * g / groups, nchns * (g + 1) / groups, rows, nwidth);
+    });
+    for (const Gap& g : gaps_) {
+      if (g.row < gap.row || (g.row == gap.row && g.chn < gap.chn)) gap = g;
+    }
+  }
+  if (gap.chn == kNoGap) return;
+  buf.resize(starts_[static_cast<std::size_t>(gap.row)] + cols_[gap.chn]);  // no unfilled field
+  if (gap.why) std::rethrow_exception(gap.why);
+  stop_run("Error reading file \"" + readers_[gap.chn]->name() + "\" at line " +
+               std::to_string(j0 + gap.row) + ": end of file",
            kFailureStatus, StopKind::kLogged);
 }
 
@@ -144,19 +180,37 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     cols_.push_back(fields);
     fields += static_cast<std::size_t>(nwidth[i]);
   }
-  for (int j0 = 1; j0 <= npts; j0 += kRowsAtOnce) {
-    int rows = std::min(kRowsAtOnce, npts - j0 + 1);
+  // Shared out, the channels are filled in larger runs of rows, as each run costs a
+  // meeting of the team.
+  parallel_ = team_.size() > 1 && chns.size() >= 2 * kChannelsEach &&
+              std::all_of(readers_.begin(), readers_.end(),
+                          [](const TextReader* r) { return r->reads_on_any_thread(); });
+  int at_once = kRowsAtOnce;
+  if (parallel_) at_once = std::max(kRowsAtOnce, static_cast<int>(kSharedRun / (fields + 10)));
+  for (int j0 = 1; j0 <= npts; j0 += at_once) {
+    int rows = std::min(at_once, npts - j0 + 1);
     std::string& buf = out.direct();
     starts_.clear();
-    for (int r = 0; r < rows; ++r) {
-      float t = dt * static_cast<float>(j0 + r - 1);
-      append_real_widening(buf, t, 8, 3);
-      buf += ' ';
-      starts_.push_back(buf.size());
-      buf.resize(buf.size() + fields + 1);
-      buf.back() = '\n';
+    // Times below 10000 s all take 8 characters: the rows are laid out by arithmetic,
+    // and their times written while the channels are filled.
+    Times times{buf.size(), fields + 10, dt, j0};
+    bool even = parallel_ && !(dt < 0) && dt * static_cast<float>(j0 + rows - 2) <= 9999.0f;
+    if (even) {
+      buf.resize(times.at + static_cast<std::size_t>(rows) * times.row_len);
+      for (int r = 0; r < rows; ++r) {
+        starts_.push_back(times.at + static_cast<std::size_t>(r) * times.row_len + 9);
+      }
+    } else {
+      for (int r = 0; r < rows; ++r) {
+        float t = dt * static_cast<float>(j0 + r - 1);
+        append_real_widening(buf, t, 8, 3);
+        buf += ' ';
+        starts_.push_back(buf.size());
+        buf.resize(buf.size() + fields + 1);
+        buf.back() = '\n';
+      }
     }
-    fill_rows(buf, chns.size(), rows, nwidth, j0);
+    fill_rows(buf, chns.size(), rows, nwidth, j0, even ? &times : nullptr);
     out.done_direct();
   }
 

@@ -2,12 +2,14 @@
 // side and joined, row by row, into one column file with the time in front.
 #pragma once
 
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "columns/csv_twin.h"
+#include "support/team.h"
 
 namespace quintrel {
 
@@ -31,13 +33,35 @@ class ColumnFileWriter {
                  int ktest);
 
  private:
-  static constexpr int kRowsAtOnce = 256;  // rows laid out and filled at a time
-  void fill_rows(std::string& buf, std::size_t nchns, int rows, std::span<const int> nwidth,
-                 int j0);
+  static constexpr int kRowsAtOnce = 256;             // rows laid out and filled at a time
+  static constexpr std::size_t kSharedRun = 1 << 19;  // bytes of rows when shared out
+  static constexpr std::size_t kChannelsEach = 4;     // fewest channels a helper takes
+  static constexpr std::size_t kNoGap = static_cast<std::size_t>(-1);
+  /// The first field in row order that could not be filled.
+  struct Gap {
+    int row;                 // row of the run, or the run's length when none
+    std::size_t chn;         // its channel; kNoGap when none
+    std::exception_ptr why;  // the read failure; none when the file just ended
+  };
+  Gap fill_channels(char* base, std::size_t c0, std::size_t c1, int rows,
+                    std::span<const int> nwidth);
+  /// Rows laid out evenly from `at`, `row_len` bytes each, the first one row j0.
+  struct Times {
+    std::size_t at;
+    std::size_t row_len;
+    float dt;
+    int j0;
+  };
+  static void write_times(char* base, const Times& times, int rows);
+  void fill_rows(std::string& buf, std::size_t nchns, int rows, std::span<const int> nwidth, int j0,
+                 const Times* times);
   Run& run_;
   int lu_ = -1;
   std::vector<std::size_t> cols_;    // where each channel's field starts in the fields
   std::vector<std::size_t> starts_;  // where each row's fields start in the buffer
+  Team team_{3};
+  bool parallel_ = false;             // the current call shares out its channels
+  std::vector<Gap> gaps_;             // one per share
   std::vector<int> slots_;            // unit number of each channel slot, -1 until taken
   std::vector<TextReader*> readers_;  // the open slots of the current call
   CsvTwin twin_;

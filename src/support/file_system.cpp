@@ -47,6 +47,7 @@ class FdSource : public ByteSource {
     }
   }
   int error() const override { return err_; }
+  bool reads_on_any_thread() const override { return true; }
 
  private:
   int fd_;

@@ -18,6 +18,9 @@ class ByteSource {
   virtual long read(char* buf, std::size_t n) = 0;
   /// The platform error number of the last failure.
   virtual int error() const = 0;
+  /// True when read() may run on another thread than the caller's, while no other call
+  /// of this source runs: the source shares nothing with the rest of the program.
+  virtual bool reads_on_any_thread() const { return false; }
 };
 
 /// A file opened for writing, written in large blocks.

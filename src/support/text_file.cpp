@@ -107,8 +107,8 @@ void TextReader::find_lines() {
   found_ = n;
 }
 
-std::size_t TextReader::next_lines_sized(std::size_t width, std::size_t most,
-                                         const char*& first, std::size_t& stride) {
+std::size_t TextReader::next_lines_sized(std::size_t width, std::size_t most, const char*& first,
+                                         std::size_t& stride) {
 #if defined(__SSE2__)
   if (skip_lf_ || discard_ || most == 0) return 0;
   if (next_ < found_) {

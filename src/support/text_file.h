@@ -110,8 +110,16 @@ class TextReader {
   std::size_t next_lines_sized(std::size_t width, std::size_t most, const char*& first,
                                std::size_t& stride);
   /// Number of the line last returned (1 for the first).
-  long line_number() const { return line_no_; }
-  const std::string& name() const { return name_; }
+  long line_number() const {
+    return line_no_;
+  }
+  const std::string& name() const {
+    return name_;
+  }
+  /// True when the reader may be used from another thread than its owner's, one at a time.
+  bool reads_on_any_thread() const {
+    return source_->reads_on_any_thread();
+  }
 
  private:
   static constexpr std::size_t kLinesFound = 64;  // lines found in one look at most

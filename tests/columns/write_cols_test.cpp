@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "driver/volume_files.h"
 #include "support/stop.h"
@@ -211,6 +212,73 @@ TEST(WriteColsTest, TemporaryFileEndingEarlyStops) {
     FAIL() << "no stop";
   } catch (const Stop& s) {
     EXPECT_EQ(std::string(s.what()), "Error reading file \"A_chn.001\" at line 2: end of file");
+  }
+}
+
+// Many channels are filled a share of them at a time; a file that ends early must still
+// stop the run at the first missing field in row order, keeping what comes before it.
+TEST(WriteColsTest, ManyChannelsStopAtTheFirstMissingFieldInRowOrder) {
+  constexpr int kChns = 12, kRows = 300;
+  auto field = [](int chn, int row) {
+    char f[16];
+    std::snprintf(f, sizeof f, "%10d", chn * 1000 + row);
+    return std::string(f);
+  };
+  auto time = [](int row) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%8.3f ", static_cast<double>(0.01f * static_cast<float>(row - 1)));
+    return std::string(t);
+  };
+  struct Case {
+    std::vector<std::pair<int, int>> short_files;  // channel, lines it holds
+    int chn, row;                                  // the field named; 0 when none is missing
+  } cases[] = {
+      {{}, 0, 0},
+      {{{10, 200}, {3, 250}}, 10, 201},
+      {{{3, 200}, {10, 200}}, 3, 201},
+      {{{1, 5}, {12, 0}}, 12, 1},
+      {{{5, 299}, {6, 299}, {11, 100}}, 11, 101},
+  };
+  for (const Case& c : cases) {
+    MemoryRun m;
+    std::vector<int> chns, widths(kChns, 10);
+    std::string want = "    Time ";
+    for (int chn = 1; chn <= kChns; ++chn) {
+      chns.push_back(chn);
+      want += "   A_ch0" + std::string(chn < 10 ? "0" : "") + std::to_string(chn);
+      int lines = kRows;
+      for (auto [short_chn, n] : c.short_files) {
+        if (short_chn == chn) lines = n;
+      }
+      std::string tmp;
+      for (int row = 1; row <= lines; ++row) tmp += field(chn, row) + "\n";
+      m.fs.files()["A_chn.0" + std::string(chn < 10 ? "0" : "") + std::to_string(chn)] = tmp;
+    }
+    want += "\n";
+    int last = c.row ? c.row : kRows + 1;
+    for (int row = 1; row < last; ++row) {
+      want += time(row);
+      for (int chn = 1; chn <= kChns; ++chn) want += field(chn, row);
+      want += "\n";
+    }
+    if (c.row) {
+      want += time(c.row);
+      for (int chn = 1; chn < c.chn; ++chn) want += field(chn, c.row);
+    }
+    ColumnFileWriter w(m.run);
+    std::string what;
+    try {
+      w.write_cols("q.v2", "A", kChns, chns, kRows, 0.01f, widths, 0);
+    } catch (const Stop& s) {
+      what = s.what();
+    }
+    m.run.units.drop_all();
+    std::string named = c.row ? "Error reading file \"A_chn.0" +
+                                    std::string(c.chn < 10 ? "0" : "") + std::to_string(c.chn) +
+                                    "\" at line " + std::to_string(c.row) + ": end of file"
+                              : "";
+    EXPECT_EQ(what, named);
+    EXPECT_EQ(m.file("q.acc"), want) << named;
   }
 }
 

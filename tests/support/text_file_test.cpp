@@ -179,6 +179,49 @@ TEST(TextReaderTest, ShortLinesOfEveryLengthAndEnd) {
   }
 }
 
+// Lines of a fixed width are taken many at a time or checked in place; mixed with lines
+// of other lengths and ends, the lines and their numbers must come out as next_line
+// gives them one by one.
+TEST(TextReaderTest, SizedReadsGiveTheLinesOfNextLine) {
+  std::mt19937 random(5);
+  for (std::size_t width : {std::size_t{0}, std::size_t{9}, std::size_t{10}, std::size_t{14},
+                            std::size_t{15}, std::size_t{16}, std::size_t{80}}) {
+    const char* const ends[] = {"\n", "\r\n"};
+    std::string data;
+    const char* end = ends[width % 2];
+    for (int i = 0; i < 3000; ++i) {
+      std::string line(width, static_cast<char>('a' + i % 26));
+      int odd = static_cast<int>(random() % 40);
+      if (odd == 0) line += "x";                          // one longer
+      if (odd == 1 && width > 0) line.pop_back();         // one shorter
+      if (odd == 2) end = ends[random() % 2];             // the other line end from here
+      if (odd == 3 && width > 2) line[width / 2] = '\r';  // a lone CR inside
+      data += line + (odd == 4 ? "\r" : end);             // a lone CR at its end
+    }
+    data += std::string(width, 'z') + "\x1a" + std::string(width, 'y') + "\n";
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, kBlock}) {
+      std::vector<std::string> want = read_all(data, chunk), got;
+      TextReader in(std::make_unique<ChunkSource>(data, chunk), "f");
+      for (int call = 0;; ++call) {
+        const char* first = nullptr;
+        std::size_t stride = 0;
+        std::size_t n = in.next_lines_sized(width, random() % 300, first, stride);
+        for (std::size_t k = 0; k < n; ++k) got.emplace_back(first + k * stride, width);
+        if (n > 0) {
+          EXPECT_GE(stride, width + 1);
+          EXPECT_EQ(in.line_number(), static_cast<long>(got.size()));
+          continue;
+        }
+        std::string_view line;
+        if (!(call % 2 ? in.next_line_sized(width, line) : in.next_line(line))) break;
+        got.emplace_back(line);
+        ASSERT_EQ(in.line_number(), static_cast<long>(got.size()));
+      }
+      EXPECT_EQ(got, want) << "width " << width << ", read " << chunk << " at a time";
+    }
+  }
+}
+
 TEST(TextReaderTest, FindsTheFirstLineEnd) {
   struct Case {
     std::string text;
