@@ -2,12 +2,26 @@
 // whole to the output buffer: the values keep their own characters (a wide
 // field loses no digit), and a line that ends early gives blanks for what it
 // lacks. The block's line count comes from npts, never from the data.
+//
+// A long block goes to a helper thread: the run only counts the block's lines
+// (they must all be there before it reads on) and notes where the block
+// starts; the helper reads the block again from there through a source of its
+// own and writes the file. Blocks of different files so go to the disk side by
+// side. Whatever a helper meets is kept until drain(), in the blocks' order, so
+// the run ends with the failure a block-by-block copy would have met first.
 #include "columns/chn_tmpfile.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "support/fixed_io.h"
 #include "support/run.h"
+#include "support/stop.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -24,36 +38,25 @@ std::string chn_tmpfile_name(std::string_view avd, int StaChn) {
   return prefix + zero_padded(StaChn, 3);
 }
 
-int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline,
-                                        int StaChn, std::string_view rdfmt, std::string_view wrfmt,
-                                        int ktest) {
-  if (lu_ < 0) lu_ = run_.nextlu();
-  if (ktest >= 1) {
-    run_.console.line(">>In write_chn_tmpfile: Chn,pts,pts/ln= " + std::to_string(StaChn) + " " +
-                      std::to_string(npts) + " " + std::to_string(nperline) +
-                      " read,writFormts= " + std::string(rdfmt) + " " + std::string(wrfmt));
-  }
-  int nlines = (npts - 1) / nperline + 1;
-  int nlast = npts % nperline == 0 ? nperline : npts % nperline;
+struct ChnTmpfileWriter::Shape {
+  int nlines = 0, nlast = 0, nperline = 0, width = 0;
+  int straight = 0;  // fields side by side from column 1, copied straight, up to this many
+  RecordFormat read;
+};
 
-  if (StaChn < 0 || StaChn > 999) run_.nerrmsg("Err writing file name", 2);
-  if (run_.opnfil(lu_, chn_tmpfile_name(avd, StaChn), "output", 42) != 0) {
-    run_.nerrmsg("Couldnt open Chn Temp file", 2);
-  }
-  RecordFormat read = RecordFormat::parse(rdfmt);
-  int width = RecordFormat::parse(wrfmt).text_width();
-  // Fields side by side from column 1 in the width they are written in (every
-  // format parse_format makes) are copied straight from the line, up to this many.
-  int straight = read.items().size() == 1 && read.text_width() == width ? read.text_count() : 0;
-  fields_.assign(static_cast<std::size_t>(std::max(read.text_count(), nperline)), {});
+namespace {
 
-  TextReader& in = run_.units.reader(lu);
-  TextWriter& out = run_.units.writer(lu_);
+// Copies the first `count` lines of the block; returns 0, or the number of the line
+// that was missing.
+int copy_lines(TextReader& in, TextWriter& out, const ChnTmpfileWriter::Shape& b, int count,
+               std::vector<std::string_view>& fields) {
+  const int nperline = b.nperline, width = b.width;
   // Full lines of side-by-side fields that are just that long go many at a time.
-  int full = nperline <= straight ? (nlast == nperline ? nlines : nlines - 1) : 0;
+  int full = nperline <= b.straight ? (b.nlast == nperline ? b.nlines : b.nlines - 1) : 0;
+  full = std::min(full, count);
   std::size_t full_width = static_cast<std::size_t>(nperline) * static_cast<std::size_t>(width);
   std::size_t out_per_line = full_width + static_cast<std::size_t>(nperline);
-  for (int k = 1; k <= nlines; ++k) {
+  for (int k = 1; k <= count; ++k) {
     if (k <= full) {
       std::string& buf = out.direct();
       std::size_t room = (buf.capacity() - buf.size()) / out_per_line;
@@ -70,24 +73,184 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
       }
     }
     std::string_view line;
-    int n = k == nlines ? nlast : nperline;
+    int n = k == b.nlines ? b.nlast : nperline;
     // A full line of side-by-side fields is usually just that long.
-    std::size_t usual = static_cast<std::size_t>(n <= straight ? n * width : 0);
-    if (!(usual ? in.next_line_sized(usual, line) : in.next_line(line))) {
-      run_.nerrmsg(fit("Rd err, line=" + format_int(k, 4), 80), 2);
-    }
+    std::size_t usual = static_cast<std::size_t>(n <= b.straight ? n * width : 0);
+    if (!(usual ? in.next_line_sized(usual, line) : in.next_line(line))) return k;
     std::string& buf = out.direct();
-    if (n <= straight) {
+    if (n <= b.straight) {
       append_fields_as_lines(buf, line, n, width);
     } else {
-      read.split(line, fields_);
+      b.read.split(line, fields);
       for (int i = 0; i < n; ++i) {
-        append_text(buf, fields_[static_cast<std::size_t>(i)], width);
+        append_text(buf, fields[static_cast<std::size_t>(i)], width);
         buf += '\n';
       }
     }
     out.done_direct();
   }
+  return 0;
+}
+
+std::string rd_err(int k) {
+  return fit("Rd err, line=" + format_int(k, 4), 80);
+}
+
+}  // namespace
+
+struct ChnTmpfileWriter::Block {
+  Shape shape;
+  int count = 0;  // lines of the block the run found
+  std::unique_ptr<ByteSource> source;
+  std::string input_name, tmp_name;
+  std::unique_ptr<ByteSink> sink;
+  bool done = false;
+  int missing = 0;         // a line the helper did not find (the file changed)
+  std::exception_ptr why;  // the helper's failure
+};
+
+// A few threads that copy blocks in the order given, each block whole on one thread.
+class ChnTmpfileWriter::Helpers {
+ public:
+  explicit Helpers(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) threads_.emplace_back([this] { serve(); });
+  }
+  ~Helpers() {
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  /// Hands over a block, once fewer than kInFlight are unfinished.
+  void add(std::unique_ptr<Block> b) {
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return unfinished() < kInFlight; });
+    blocks_.push_back(std::move(b));
+    work_.notify_one();
+  }
+  /// Waits for every block; returns them, in order, and forgets them.
+  std::deque<std::unique_ptr<Block>> finish() {
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return unfinished() == 0; });
+    next_ = 0;
+    return std::exchange(blocks_, {});
+  }
+  bool idle() {
+    std::unique_lock<std::mutex> lock(m_);
+    return blocks_.empty();
+  }
+
+ private:
+  static constexpr std::size_t kInFlight = 4;
+  std::size_t unfinished() const {
+    return static_cast<std::size_t>(
+        std::count_if(blocks_.begin(), blocks_.end(), [](const auto& b) { return !b->done; }));
+  }
+  void serve() {
+    WriterPool pool;  // this thread's own buffers
+    std::vector<std::string_view> fields;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      work_.wait(lock, [this] { return quit_ || next_ < blocks_.size(); });
+      if (next_ >= blocks_.size()) return;
+      Block& b = *blocks_[next_++];
+      lock.unlock();
+      copy(b, pool, fields);
+      lock.lock();
+      b.done = true;
+      done_.notify_all();
+    }
+  }
+  static void copy(Block& b, WriterPool& pool, std::vector<std::string_view>& fields) {
+    try {
+      TextReader in(std::move(b.source), b.input_name);
+      TextWriter out(std::move(b.sink), b.tmp_name, &pool);
+      fields.assign(static_cast<std::size_t>(std::max(b.shape.read.text_count(), b.shape.nperline)),
+                    {});
+      b.missing = copy_lines(in, out, b.shape, b.count, fields);
+      out.close();
+    } catch (const Stop&) {
+      b.why = std::current_exception();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable work_, done_;
+  std::deque<std::unique_ptr<Block>> blocks_;  // handed over and not yet looked at by drain()
+  std::size_t next_ = 0;                       // the first not yet taken by a thread
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
+};
+
+ChnTmpfileWriter::ChnTmpfileWriter(Run& run) : run_(run) {}
+
+ChnTmpfileWriter::~ChnTmpfileWriter() {
+  // An early end: the helpers finish their blocks, whose failures no longer matter.
+  if (helpers_) helpers_->finish();
+}
+
+void ChnTmpfileWriter::drain() {
+  if (!helpers_ || helpers_->idle()) return;
+  for (const std::unique_ptr<Block>& b : helpers_->finish()) {
+    if (b->why) std::rethrow_exception(b->why);
+    if (b->missing) run_.nerrmsg(rd_err(b->missing), 2);
+  }
+}
+
+int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline,
+                                        int StaChn, std::string_view rdfmt, std::string_view wrfmt,
+                                        int ktest) {
+  if (lu_ < 0) lu_ = run_.nextlu();
+  if (ktest >= 1) {
+    run_.console.line(">>In write_chn_tmpfile: Chn,pts,pts/ln= " + std::to_string(StaChn) + " " +
+                      std::to_string(npts) + " " + std::to_string(nperline) +
+                      " read,writFormts= " + std::string(rdfmt) + " " + std::string(wrfmt));
+  }
+  Shape b;
+  b.nperline = nperline;
+  b.nlines = (npts - 1) / nperline + 1;
+  b.nlast = npts % nperline == 0 ? nperline : npts % nperline;
+
+  if (StaChn < 0 || StaChn > 999) run_.nerrmsg("Err writing file name", 2);
+  std::string name = chn_tmpfile_name(avd, StaChn);
+  if (run_.opnfil(lu_, name, "output", 42) != 0) {
+    run_.nerrmsg("Couldnt open Chn Temp file", 2);
+  }
+  b.read = RecordFormat::parse(rdfmt);
+  b.width = RecordFormat::parse(wrfmt).text_width();
+  // Fields side by side from column 1 in the width they are written in (every
+  // format parse_format makes) are copied straight from the line, up to this many.
+  b.straight =
+      b.read.items().size() == 1 && b.read.text_width() == b.width ? b.read.text_count() : 0;
+
+  TextReader& in = run_.units.reader(lu);
+  TextWriter& out = run_.units.writer(lu_);
+  std::unique_ptr<ByteSource> again;
+  if (ktest == 0 && b.nlines >= kLinesForHelper && out.writes_on_any_thread() && in.offset() >= 0) {
+    again = in.source().reopen_at(in.offset());
+  }
+  if (again && again->reads_on_any_thread()) {
+    if (!helpers_) helpers_ = std::make_unique<Helpers>(kHelpers);
+    auto block = std::make_unique<Block>();
+    block->input_name = in.name();
+    block->source = std::move(again);
+    std::size_t usual = static_cast<std::size_t>(b.straight >= nperline ? nperline * b.width : 0);
+    block->count = static_cast<int>(in.skip_lines(static_cast<std::size_t>(b.nlines), usual));
+    block->tmp_name = out.name();
+    block->sink = run_.units.take_sink(lu_);
+    int count = block->count, nlines = b.nlines;
+    block->shape = std::move(b);
+    helpers_->add(std::move(block));
+    if (count < nlines) {
+      drain();
+      run_.nerrmsg(rd_err(count + 1), 2);
+    }
+    return 0;
+  }
+
+  fields_.assign(static_cast<std::size_t>(std::max(b.read.text_count(), nperline)), {});
+  if (int k = copy_lines(in, out, b, b.nlines, fields_)) run_.nerrmsg(rd_err(k), 2);
   run_.units.close(lu_);
   if (ktest >= 1) run_.console.line("<<Lv write_chn_tmpfile");
   return 0;

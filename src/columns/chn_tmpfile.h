@@ -3,6 +3,8 @@
 // side by side with the other channels.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,18 +18,39 @@ struct Run;
 std::string chn_tmpfile_name(std::string_view avd, int StaChn);
 
 /// Writes channel temporary files; keeps its one unit number for the whole run.
+///
+/// A long block of a file that can be read again from any thread is passed over and
+/// copied by a helper thread while the run reads on; what it finds wrong is reported
+/// by drain(), which the run calls before it reports anything else wrong and before
+/// it reads the files back.
 class ChnTmpfileWriter {
  public:
-  explicit ChnTmpfileWriter(Run& run) : run_(run) {}
+  explicit ChnTmpfileWriter(Run& run);
+  ~ChnTmpfileWriter();
+  ChnTmpfileWriter(const ChnTmpfileWriter&) = delete;
+  ChnTmpfileWriter& operator=(const ChnTmpfileWriter&) = delete;
+
   /// Copies the `npts` values of the block that starts at the next line of the input
   /// unit `lu`, `nperline` to a line, split by `rdfmt` and written one per line by `wrfmt`.
   int write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline, int StaChn,
                         std::string_view rdfmt, std::string_view wrfmt, int ktest);
+  /// Waits until every block handed to a helper is copied and its file closed; the
+  /// first that failed, in the order of the blocks, ends the run.
+  void drain();
+
+  /// Blocks of at least this many lines go to a helper, and this many helpers take them.
+  static constexpr int kLinesForHelper = 256;
+  static constexpr std::size_t kHelpers = 3;
+
+  struct Shape;  // a block's lines and fields
+  struct Block;  // a block handed to a helper
+  class Helpers;
 
  private:
   Run& run_;
   int lu_ = -1;
   std::vector<std::string_view> fields_;  // one input line's fields, reused
+  std::unique_ptr<Helpers> helpers_;
 };
 
 }  // namespace quintrel

@@ -64,6 +64,21 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
       cols_(run) {}
 
 ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
+  // Blocks still being copied report their failures before anything found later.
+  struct Hook {
+    Run& run;
+    ~Hook() { run.errors.before_report = nullptr; }
+  } hook{run_};
+  run_.errors.before_report = [this] { tmp_.drain(); };
+  try {
+    return split_channels(lu);
+  } catch (const Stop&) {
+    tmp_.drain();
+    throw;
+  }
+}
+
+ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
   TextReader& in = run_.units.reader(lu);
   for (ichn_ = 1;; ++ichn_) {
     if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
@@ -71,7 +86,10 @@ ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
     if (!in.next_line(first)) break;
     if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
     h_.txt[0] = fit(first, kLineWidth);
-    if (!take_volume()) return Outcome::kResponse;
+    if (!take_volume()) {
+      tmp_.drain();
+      return Outcome::kResponse;
+    }
     read_headers(in);
     check_channel();
     identify();
@@ -83,6 +101,7 @@ ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
     }
     end_channel(lu);
   }
+  tmp_.drain();
   assemble(ichn_ - 1);
   return Outcome::kDone;
 }

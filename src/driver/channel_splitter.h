@@ -37,6 +37,7 @@ class ChannelSplitter {
 
  private:
   static constexpr int kKinds = 3;  // acceleration, velocity, displacement
+  Outcome split_channels(int lu);
   bool take_volume();
   void read_headers(TextReader& in);
   void check_channel();

@@ -38,6 +38,7 @@ int ErrorCounter::nerrmsg(std::string_view text, int code) {
     control(text, code);
     return 0;
   }
+  if (code > 0 && before_report) before_report();
   if (code == 0) {
     if (!text.empty() && text[0] == '*') return stars_;
     if (!text.empty() && text[0] == '#') return hashes_;

@@ -2,6 +2,7 @@
 // ends the run beyond an abort limit, and ends it at once for the fatal code.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ class ErrorCounter {
   /// Reports an error (code 1 or more), answers a query (0) or takes a control text
   /// ("Run A /Print till 20/Abort at 50") with code -1 or less.
   int nerrmsg(std::string_view text, int code);
+
+  /// Called before an error is reported, so that work still under way can report a
+  /// failure it met earlier first (by ending the run with it).
+  std::function<void()> before_report;
 
   int print_limit() const { return nPrint_; }
   int abort_limit() const { return nAbort_; }

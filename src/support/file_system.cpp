@@ -33,14 +33,20 @@ std::vector<std::string> split_path(const std::string& name) {
   return parts;
 }
 
+// Reads from the descriptor's position or, when given one, from an offset of its own
+// (a reopened source: a duplicate descriptor read with pread, so that it moves no
+// position but its own).
 class FdSource : public ByteSource {
  public:
-  explicit FdSource(int fd) : fd_(fd) {}
+  explicit FdSource(int fd, long long at = -1) : fd_(fd), at_(at) {}
   ~FdSource() override { ::close(fd_); }
   long read(char* buf, std::size_t n) override {
     for (;;) {
-      ssize_t got = ::read(fd_, buf, n);
-      if (got >= 0) return static_cast<long>(got);
+      ssize_t got = at_ < 0 ? ::read(fd_, buf, n) : ::pread(fd_, buf, n, static_cast<off_t>(at_));
+      if (got >= 0) {
+        if (at_ >= 0) at_ += got;
+        return static_cast<long>(got);
+      }
       if (errno == EINTR) continue;
       err_ = errno;
       return -1;
@@ -48,9 +54,18 @@ class FdSource : public ByteSource {
   }
   int error() const override { return err_; }
   bool reads_on_any_thread() const override { return true; }
+  std::unique_ptr<ByteSource> reopen_at(long long offset) override {
+    int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || offset < 0) {
+      if (fd >= 0) ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<FdSource>(fd, offset);
+  }
 
  private:
   int fd_;
+  long long at_;  // the offset read next, when not the descriptor's
   int err_ = 0;
 };
 

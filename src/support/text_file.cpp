@@ -40,6 +40,7 @@ bool TextReader::fill() {
   if (pos_ > 0) {
     std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
     end_ -= pos_;
+    base_ += static_cast<long long>(pos_);
     pos_ = 0;
   }
   if (end_ == size_) {
@@ -156,6 +157,21 @@ std::size_t TextReader::next_lines_sized(std::size_t width, std::size_t most, co
   (void)width, (void)most, (void)first, (void)stride;
   return 0;
 #endif
+}
+
+std::size_t TextReader::skip_lines(std::size_t n, std::size_t usual) {
+  std::size_t done = 0;
+  while (done < n) {
+    const char* first = nullptr;
+    std::size_t stride = 0;
+    std::size_t got = next_lines_sized(usual, n - done, first, stride);
+    done += got;
+    if (got > 0) continue;
+    std::string_view line;
+    if (!next_line(line)) break;
+    ++done;
+  }
+  return done;
 }
 
 bool TextReader::next_line_looking(std::string_view& line) {
@@ -339,6 +355,12 @@ TextWriter::TextWriter(std::unique_ptr<ByteSink> sink, std::string name, WriterP
       name_(std::move(name)),
       pool_(pool),
       buf_(pool ? pool->take_block() : new_block()) {}
+
+std::unique_ptr<ByteSink> TextWriter::release_sink() {
+  closed_ = true;
+  buf_.clear();
+  return std::move(sink_);
+}
 
 TextWriter::~TextWriter() {
   // A writer dropped without close() (the run ended early) still saves what it has.

@@ -109,6 +109,20 @@ class TextReader {
   /// in: next_line takes it then. The lines stay valid until the next call.
   std::size_t next_lines_sized(std::size_t width, std::size_t most, const char*& first,
                                std::size_t& stride);
+  /// Passes over up to `n` lines as next_line would take them, faster when they are
+  /// `usual` characters long; returns how many there were.
+  std::size_t skip_lines(std::size_t n, std::size_t usual);
+  /// The offset in the file of the next line, or -1 when the reader cannot tell (the
+  /// last line's end is not yet wholly seen).
+  long long offset() const {
+    if (skip_lf_ || discard_) return -1;
+    std::size_t at =
+        next_ < found_ ? static_cast<std::size_t>(lines_[next_].data() - buf_.get()) : pos_;
+    return base_ + static_cast<long long>(at);
+  }
+  ByteSource& source() {
+    return *source_;
+  }
   /// Number of the line last returned (1 for the first).
   long line_number() const {
     return line_no_;
@@ -133,6 +147,7 @@ class TextReader {
   std::unique_ptr<char[]> buf_;
   std::size_t size_ = kBlock;  // bytes the buffer holds
   std::size_t pos_ = 0, end_ = 0;
+  long long base_ = 0;    // the offset in the file of the buffer's first byte
   bool eof_ = false;      // the source is exhausted (or a Ctrl-Z was met)
   bool skip_lf_ = false;  // the last line ended in CR: an LF next is part of it
   bool discard_ = false;  // the last line was cut: drop the rest of it
@@ -200,6 +215,9 @@ class TextWriter {
   }
   /// Saves everything and closes; a failure ends the run with a message naming the file.
   void close();
+  /// Hands over the file, not yet written to, for a writer of another thread.
+  std::unique_ptr<ByteSink> release_sink();
+  bool writes_on_any_thread() const { return sink_ && sink_->writes_on_any_thread(); }
   const std::string& name() const { return name_; }
 
  private:
