@@ -72,9 +72,12 @@ void ColumnFileWriter::write_times(char* base, const Times& times, int rows) {
   std::string t;
   char* row = base + times.at;
   for (int r = 0; r < rows; ++r, row += times.row_len) {
-    t.clear();
-    append_real_widening(t, times.dt * static_cast<float>(times.j0 + r - 1), 8, 3);
-    copy_field(row, t, 8);
+    float time = times.dt * static_cast<float>(times.j0 + r - 1);
+    if (!write_time_field(row, time)) {
+      t.clear();
+      append_real_widening(t, time, 8, 3);
+      copy_field(row, t, 8);
+    }
     row[8] = ' ';
     row[times.row_len - 1] = '\n';
   }
@@ -182,7 +185,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   }
   // Shared out, the channels are filled in larger runs of rows, as each run costs a
   // meeting of the team.
-  parallel_ = team_.size() > 1 && chns.size() >= 2 * kChannelsEach &&
+  parallel_ = team_.size() > 1 && chns.size() >= 2 &&
               std::all_of(readers_.begin(), readers_.end(),
                           [](const TextReader* r) { return r->reads_on_any_thread(); });
   int at_once = kRowsAtOnce;

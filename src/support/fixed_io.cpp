@@ -402,6 +402,25 @@ void append_value(std::string& out, double value, int width, int decimals, bool 
 
 }  // namespace
 
+// The float times 1000 is exact in a double (24 + 10 bits), and so is adding the half
+// that rounds it away from zero.
+bool write_time_field(char* to, float t) {
+  if (!(t >= 0.0f) || std::signbit(t)) return false;
+  double x = static_cast<double>(t) * 1000.0 + 0.5;
+  if (!(x < 1e7)) return false;
+  auto q = static_cast<std::uint32_t>(x);
+  to[7] = static_cast<char>('0' + q % 10);
+  to[6] = static_cast<char>('0' + q / 10 % 10);
+  to[5] = static_cast<char>('0' + q / 100 % 10);
+  to[4] = '.';
+  std::uint32_t whole = q / 1000;
+  for (int i = 3; i >= 0; --i) {
+    to[i] = i == 3 || whole > 0 ? static_cast<char>('0' + whole % 10) : ' ';
+    whole /= 10;
+  }
+  return true;
+}
+
 void append_real(std::string& out, double value, int width, int decimals) {
   append_value(out, value, width, decimals, false);
 }

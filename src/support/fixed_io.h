@@ -33,6 +33,10 @@ void append_int(std::string& out, long long value, int width);
 void append_real(std::string& out, double value, int width, int decimals);
 /// As append_real, but a value too wide for the field is written in full.
 void append_real_widening(std::string& out, double value, int width, int decimals);
+/// Writes `t` to the 8 characters at `to` as append_real(t, 8, 3) does, when it is at
+/// least 0 and rounds below 10000 (the times of the column files); false, with nothing
+/// written, otherwise.
+bool write_time_field(char* to, float t);
 /// Reads a real field as parse_real_field does and appends its value as append_real
 /// writes it; false (nothing appended) for a field that is not a number.
 bool append_real_field(std::string& out, std::string_view field, int implied, int width,

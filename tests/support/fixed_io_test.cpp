@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -266,6 +267,36 @@ TEST(FixedIoTest, RealsMatchTheirExactDecimalExpansion) {
       ASSERT_EQ(widened(v, d), exact.rounded(d))
           << std::hexfloat << v << " to " << d << " decimals";
     }
+  }
+}
+
+// The column files' times take a shortcut of their own; it must give what the general
+// writer gives, for the times of real time steps and for every float it takes.
+TEST(FixedIoTest, TimeFieldsAsTheGeneralWriter) {
+  std::vector<float> times;
+  for (float dt : {0.005f, 0.01f, 0.02f, 0.0055f, 0.0049999f, 0.1f}) {
+    for (int j = 0; j < 100000; ++j) times.push_back(dt * static_cast<float>(j));
+  }
+  for (std::uint32_t bits = 0; bits < 0x461C4000u; bits += 997) {  // 0 to 10000
+    times.push_back(std::bit_cast<float>(bits));
+  }
+  for (int k = 1; k < 20000000; k += 2 * 4999) times.push_back(static_cast<float>(k) / 2000.0f);
+  for (float t : times) {
+    char field[9] = {};
+    bool fast = write_time_field(field, t);
+    std::string general = format_real(t, 8, 3);
+    if (t < 9999.9995f) {
+      ASSERT_TRUE(fast) << std::hexfloat << t;
+      ASSERT_EQ(std::string(field, 8), general) << std::hexfloat << t;
+    } else {
+      EXPECT_FALSE(fast) << std::hexfloat << t;
+    }
+  }
+  for (float t : {-0.0f, -0.001f, -5.0f, 10000.0f, 10000.001f, 1e30f,
+                  std::numeric_limits<float>::infinity(), std::nanf("")}) {
+    char field[9] = "unwrit.";
+    EXPECT_FALSE(write_time_field(field, t)) << t;
+    EXPECT_STREQ(field, "unwrit.") << t;
   }
 }
 
