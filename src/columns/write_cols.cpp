@@ -188,8 +188,9 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   parallel_ = team_.size() > 1 && chns.size() >= 2 &&
               std::all_of(readers_.begin(), readers_.end(),
                           [](const TextReader* r) { return r->reads_on_any_thread(); });
-  int at_once = kRowsAtOnce;
-  if (parallel_) at_once = std::max(kRowsAtOnce, static_cast<int>(kSharedRun / (fields + 10)));
+  // Rows at a time, so many that their bytes stay within a bound (however wide a row).
+  std::size_t run_bytes = parallel_ ? kSharedRun : TextWriter::kFlushAt;
+  int at_once = static_cast<int>(std::clamp<std::size_t>(run_bytes / (fields + 10), 1, 1 << 20));
   for (int j0 = 1; j0 <= npts; j0 += at_once) {
     int rows = std::min(at_once, npts - j0 + 1);
     std::string& buf = out.direct();

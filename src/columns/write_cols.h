@@ -33,7 +33,6 @@ class ColumnFileWriter {
                  int ktest);
 
  private:
-  static constexpr int kRowsAtOnce = 256;             // rows laid out and filled at a time
   static constexpr std::size_t kSharedRun = 1 << 18;  // bytes of rows when shared out
   static constexpr std::size_t kChannelsEach = 1;     // fewest channels a helper takes
   static constexpr std::size_t kNoGap = static_cast<std::size_t>(-1);
