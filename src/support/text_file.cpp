@@ -33,7 +33,7 @@ std::string error_text(int err) {
 TextReader::TextReader(std::unique_ptr<ByteSource> source, std::string name)
     : source_(std::move(source)),
       name_(std::move(name)),
-      buf_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
+      buf_(std::make_unique_for_overwrite<char[]>(kFirstBlock)) {}
 
 bool TextReader::fill() {
   if (eof_) return false;
@@ -43,7 +43,7 @@ bool TextReader::fill() {
     base_ += static_cast<long long>(pos_);
     pos_ = 0;
   }
-  if (end_ == size_) {
+  if (end_ == size_ || (filled_ && size_ < kBlock)) {
     if (size_ >= kMaxLine) return false;  // a line longer than the limit: cut it there
     std::size_t bigger = std::min(2 * size_, kMaxLine);
     auto grown = std::make_unique_for_overwrite<char[]>(bigger);
@@ -52,7 +52,8 @@ bool TextReader::fill() {
     size_ = bigger;
   }
   char* to = buf_.get() + end_;
-  long got = source_->read(to, size_ - end_);
+  long got = source_->read(to, std::min(size_ - end_, kBlock));
+  filled_ = got > 0 && end_ + static_cast<std::size_t>(got) == size_;
   if (got < 0) {
     stop_run("Error reading file \"" + name_ + "\" at line " + std::to_string(line_no_ + 1) + ": " +
                  error_text(source_->error()),

@@ -64,6 +64,10 @@ class TextReader {
   /// Bytes asked of the source at a time, and the buffer a reader starts with: small,
   /// because the column assembly keeps a reader open for every channel at once.
   static constexpr std::size_t kBlock = 1 << 15;
+  /// The buffer a reader starts with: most files a run reads are small, and a buffer
+  /// costs the system a cleared page for every 4 KiB when first used. It doubles,
+  /// up to kBlock, while reads fill it.
+  static constexpr std::size_t kFirstBlock = 1 << 12;
   /// The buffer grows for longer lines up to this; a longer line is cut here.
   static constexpr std::size_t kMaxLine = 1 << 18;
 
@@ -145,7 +149,8 @@ class TextReader {
   std::unique_ptr<ByteSource> source_;
   std::string name_;
   std::unique_ptr<char[]> buf_;
-  std::size_t size_ = kBlock;  // bytes the buffer holds
+  std::size_t size_ = kFirstBlock;  // bytes the buffer holds
+  bool filled_ = false;             // the last read filled the buffer
   std::size_t pos_ = 0, end_ = 0;
   long long base_ = 0;    // the offset in the file of the buffer's first byte
   bool eof_ = false;      // the source is exhausted (or a Ctrl-Z was met)

@@ -15,7 +15,7 @@
 namespace quintrel {
 namespace {
 
-constexpr std::size_t kBlock = TextReader::kBlock;  // the reader's first buffer, and reads
+constexpr std::size_t kBlock = TextReader::kBlock;  // the most the reader asks for at once
 constexpr std::size_t kMaxLine = TextReader::kMaxLine;
 
 // Hands out its bytes at most `chunk` at a time, then fails when `fail` is set.
@@ -110,10 +110,11 @@ TEST(TextReaderTest, InputsLargerThanTheBuffer) {
 }
 
 TEST(TextReaderTest, LineEndsAndCtrlZAtTheBufferEdge) {
-  // Lines of 80 bytes fill the first block but for less than a line.
-  const int n = static_cast<int>(kBlock / 80) - 1;
+  // Lines of 80 bytes fill the first buffer but for less than a line.
+  constexpr std::size_t kFirst = TextReader::kFirstBlock;
+  const int n = static_cast<int>(kFirst / 80) - 1;
   std::string head = numbered(n, 78, "\r\n");
-  for (std::size_t at = kBlock - 3; at <= kBlock + 1; ++at) {
+  for (std::size_t at = kFirst - 3; at <= kFirst + 1; ++at) {
     std::string last(at - head.size(), 'x');
     std::vector<std::string> want(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
