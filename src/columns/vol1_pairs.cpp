@@ -7,11 +7,17 @@
 #include "columns/vol1_pairs.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
 
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
+#include "support/stop.h"
 #include "support/text.h"
+#include "support/text_file.h"
 
 namespace quintrel {
 
@@ -20,6 +26,7 @@ constexpr int kFieldsPerLine = 10;
 constexpr int kFieldWidth = 7;
 constexpr int kImpliedDecimals = 3;
 constexpr RealRows kPairRows{11, 3, 2};  // a time and an acceleration to a line
+constexpr std::size_t kLineWidth = kFieldsPerLine * kFieldWidth;
 }  // namespace
 
 int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts, int StaChn,
@@ -35,17 +42,17 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   TextWriter& out = run_.units.writer(lu_);
   out.line("       Time  v1Achn" + chn);
 
-  for (int first = 1; first <= npts; first += kChunk) {
-    int n = std::min(first + kChunk - 1, npts) - first + 1;
-    // A chunk that cannot be read whole leaves nothing of itself in the file.
-    ReadResult r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine,
-                                    kFieldWidth, kImpliedDecimals, out.direct(), kPairRows);
-    if (r.status != kReadOk) {
-      run_.nerrmsg("Err reading t,a pairs of Chn " + std::to_string(StaChn) + ", line " +
-                       std::to_string(r.line) + " of " + in.name() + ": " + r.detail,
-                   2);
+  if (ktest == 0 && helpers_ > 0 && npts > 2 * kChunk * kChunksAtOnce) {
+    copy_shared(in, out, npts, StaChn);
+  } else {
+    for (int first = 1; first <= npts; first += kChunk) {
+      int n = std::min(first + kChunk - 1, npts) - first + 1;
+      // A chunk that cannot be read whole leaves nothing of itself in the file.
+      ReadResult r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine,
+                                      kFieldWidth, kImpliedDecimals, out.direct(), kPairRows);
+      if (r.status != kReadOk) fail(r, StaChn, in.name());
+      out.done_direct();
     }
-    out.done_direct();
   }
   run_.units.close(lu_);
   summary_ =
@@ -53,6 +60,137 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   if (run_.csv_twins) twin_summary_ = twin_.write(name, CsvLayout{{11, 11}, {11, 11}}, ktest);
   if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
   return 0;
+}
+
+void PairFileWriter::fail(const ReadResult& r, int StaChn, const std::string& input) {
+  run_.nerrmsg("Err reading t,a pairs of Chn " + std::to_string(StaChn) + ", line " +
+                   std::to_string(r.line) + " of " + input + ": " + r.detail,
+               2);
+}
+
+namespace {
+
+// A text in memory read as a file.
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : text_(text) {}
+  long read(char* buf, std::size_t n) override {
+    std::size_t k = std::min(n, text_.size());
+    std::memcpy(buf, text_.data(), k);
+    text_.remove_prefix(k);
+    return static_cast<long>(k);
+  }
+  int error() const override { return 0; }
+
+ private:
+  std::string_view text_;
+};
+
+}  // namespace
+
+// Chunks of pairs taken off the input as lines, converted on a helper thread as the
+// chunks would be read from the file itself: what they give, and the first failure.
+struct PairFileWriter::Job : JobPool::Job {
+  long before = 0;          // the input's line number before the job's first line
+  std::vector<int> counts;  // pairs of each chunk
+  std::string lines, out;   // the chunks' lines, each ended by LF; their pairs written
+  std::string name;         // the input's, for messages
+  ReadResult r;
+  void run() override {
+    TextReader in(std::make_unique<TextSource>(lines), name);
+    for (int n : counts) {
+      r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine, kFieldWidth,
+                           kImpliedDecimals, out, kPairRows);
+      if (r.status != kReadOk) {
+        r.line += before;
+        return;
+      }
+    }
+  }
+};
+
+PairFileWriter::PairFileWriter(Run& run, std::size_t helpers)
+    : run_(run), twin_(run), helpers_(helpers) {}
+
+PairFileWriter::~PairFileWriter() = default;
+
+// The run reads the lines of a job's chunks (their count follows from the pairs) and
+// goes on while helpers convert; the jobs' pairs are written in their order, and the
+// first failure in that order ends the run, as reading chunk by chunk would.
+void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int StaChn) {
+  if (!pool_) pool_ = std::make_unique<JobPool>(helpers_);
+  std::deque<std::unique_ptr<Job>> jobs;
+  struct WaitAll {  // no job outlives this call, however it ends
+    JobPool& pool;
+    std::deque<std::unique_ptr<Job>>& jobs;
+    ~WaitAll() {
+      for (auto& j : jobs) pool.wait(*j);
+    }
+  } wait_all{*pool_, jobs};
+  auto settle = [&] {
+    Job& j = *jobs.front();
+    pool_->wait(j);
+    out.direct().append(j.out);
+    out.done_direct();
+    ReadResult r = j.r;
+    // Kept for the next job: fresh buffers would cost the system new pages each time.
+    spare_jobs_.push_back(std::move(jobs.front()));
+    jobs.pop_front();
+    if (r.status != kReadOk) fail(r, StaChn, in.name());
+  };
+  try {
+    bool ended = false;
+    for (int first = 1; first <= npts && !ended;) {
+      std::unique_ptr<Job> job;
+      if (spare_jobs_.empty()) {
+        job = std::make_unique<Job>();
+      } else {
+        job = std::move(spare_jobs_.back());
+        spare_jobs_.pop_back();
+      }
+      job->counts.clear();
+      job->lines.clear();
+      job->out.clear();
+      job->r = ReadResult();
+      job->before = in.line_number();
+      job->name = in.name();
+      // Room for the whole job: a growing text is copied each time it grows.
+      job->lines.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk / 5 * 72));
+      job->out.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk * 23));
+      for (int c = 0; c < kChunksAtOnce && first <= npts && !ended; ++c) {
+        int n = std::min(first + kChunk - 1, npts) - first + 1;
+        job->counts.push_back(n);
+        first += n;
+        std::string_view line;
+        for (int k = (2 * n + kFieldsPerLine - 1) / kFieldsPerLine; k > 0;) {
+          // Full lines go over as they stand, line ends and all, many at a time.
+          const char* first = nullptr;
+          std::size_t stride = 0;
+          std::size_t got = in.next_lines_sized(kLineWidth, static_cast<std::size_t>(k), first,
+                                                stride);
+          if (got > 0) {
+            job->lines.append(first, got * stride);
+            k -= static_cast<int>(got);
+            continue;
+          }
+          if (!in.next_line(line)) {
+            ended = true;  // the job's reader meets the end where this one did
+            break;
+          }
+          job->lines.append(line);
+          job->lines += '\n';
+          --k;
+        }
+      }
+      pool_->add(*job);
+      jobs.push_back(std::move(job));
+      if (jobs.size() > 2 * helpers_) settle();
+    }
+  } catch (const Stop&) {
+    while (!jobs.empty()) settle();  // failures of the pairs before come first
+    throw;
+  }
+  while (!jobs.empty()) settle();
 }
 
 void PairFileWriter::report() {

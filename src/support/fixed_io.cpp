@@ -607,19 +607,102 @@ ReadResult read_real_values(TextReader& in, std::span<float> values, int per_lin
   });
 }
 
+namespace {
+
+// The usual plain field, blanks then perhaps "-", then up to 7 digits with perhaps one
+// point, written as append_real_field writes it into the `width` bytes at `to`
+// (decimals 1 to 9); false, for the general way, for any other field or a number
+// that does not fit.
+bool copy_plain_field(char* to, std::string_view f, int implied, std::size_t width,
+                      int decimals) {
+  std::size_t i = 0, n = f.size();
+  while (i < n && f[i] == ' ') ++i;
+  bool negative = i < n && f[i] == '-';
+  if (negative) ++i;
+  std::uint32_t digits = 0;
+  int count = 0, has = -1;
+  for (; i < n; ++i) {
+    char c = f[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
+      ++count;
+      if (has >= 0) ++has;
+    } else if (c == '.' && has < 0) {
+      has = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 7) return false;
+  if (has < 0) has = implied;
+  if (has < 0 || has > decimals || decimals < 1 || decimals > 9) return false;
+  std::uint64_t q = digits * kPow10u[static_cast<std::size_t>(decimals - has)];
+  if (q >= (std::uint64_t{1} << 23)) return false;
+  std::size_t whole = static_cast<std::size_t>(whole_digits(q, decimals));
+  if ((negative ? 1 : 0) + whole + 1 + static_cast<std::size_t>(decimals) > width) return false;
+  std::memset(to, ' ', width);
+  char* p = to + width;
+  q = digits_backwards(p, q, decimals);
+  *--p = '.';
+  digits_backwards(p, q, static_cast<int>(whole));
+  if (negative) *--p = '-';
+  return true;
+}
+
+}  // namespace
+
 ReadResult copy_real_values(TextReader& in, std::size_t n, int per_line, int width, int implied,
                             std::string& out, const RealRows& rows) {
-  std::size_t at = out.size();
+  if (per_line < 1 || width < 1 || rows.per_row < 1) {
+    return read_fields(in, n, per_line, width, [](std::string_view, std::size_t) { return true; });
+  }
+  // Each line's values take a known room, filled in place: plain fields by the shortcut,
+  // any other through append_real_field, which writes exactly the width too.
+  std::size_t at = out.size(), k = 0, w = static_cast<std::size_t>(width);
+  std::size_t ow = static_cast<std::size_t>(rows.width);
+  std::size_t usual = static_cast<std::size_t>(per_line) * w;
   int in_row = 0;
-  ReadResult r = read_fields(in, n, per_line, width, [&](std::string_view f, std::size_t k) {
-    if (!append_real_field(out, f, implied, rows.width, rows.decimals)) return false;
-    if (++in_row >= rows.per_row || k + 1 == n) {
-      out += '\n';
-      in_row = 0;
+  std::string other;
+  ReadResult r;
+  while (k < n) {
+    std::string_view line;
+    if (!in.next_line_sized(usual, line)) {
+      r.status = kReadEnd;
+      r.line = in.line_number() + 1;
+      r.detail = "end of file";
+      out.resize(at);
+      return r;
     }
-    return true;
-  });
-  if (r.status != kReadOk) out.resize(at);
+    std::size_t m = std::min(static_cast<std::size_t>(per_line), n - k);
+    std::size_t ends = 0;
+    for (std::size_t j = 0, row = static_cast<std::size_t>(in_row); j < m; ++j) {
+      if (++row >= static_cast<std::size_t>(rows.per_row) || k + j + 1 == n) ++ends, row = 0;
+    }
+    std::size_t start = out.size();
+    out.resize(start + m * ow + ends);
+    char* to = out.data() + start;
+    for (std::size_t j = 0; j < m; ++j, ++k) {
+      std::string_view f = field_view(line, j * w, w);
+      if (!copy_plain_field(to, f, implied, ow, rows.decimals)) {
+        other.clear();
+        if (!append_real_field(other, f, implied, rows.width, rows.decimals)) {
+          r.status = kReadBadField;
+          r.line = in.line_number();
+          r.detail = "bad value \"" + std::string(f) + "\" in columns " +
+                     std::to_string(static_cast<int>(j) * width + 1) + "-" +
+                     std::to_string((static_cast<int>(j) + 1) * width);
+          out.resize(at);
+          return r;
+        }
+        copy_field(to, other, ow);
+      }
+      to += ow;
+      if (++in_row >= rows.per_row || k + 1 == n) {
+        *to++ = '\n';
+        in_row = 0;
+      }
+    }
+  }
   return r;
 }
 
