@@ -109,6 +109,32 @@ struct PairFileWriter::Job : JobPool::Job {
   }
 };
 
+namespace {
+
+// Appends `k` lines of the input to `lines`, each ended as in the file or by LF (a job's
+// reader takes them as the file's); false when the file ends first.
+bool take_lines(TextReader& in, int k, std::string& lines) {
+  while (k > 0) {
+    // Full lines go over as they stand, line ends and all, many at a time.
+    const char* at = nullptr;
+    std::size_t stride = 0;
+    std::size_t got = in.next_lines_sized(kLineWidth, static_cast<std::size_t>(k), at, stride);
+    if (got > 0) {
+      lines.append(at, got * stride);
+      k -= static_cast<int>(got);
+      continue;
+    }
+    std::string_view line;
+    if (!in.next_line(line)) return false;  // the job's reader meets the end where this one did
+    lines.append(line);
+    lines += '\n';
+    --k;
+  }
+  return true;
+}
+
+}  // namespace
+
 PairFileWriter::PairFileWriter(Run& run, std::size_t helpers)
     : run_(run), twin_(run), helpers_(helpers) {}
 
@@ -138,57 +164,38 @@ void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int 
     jobs.pop_front();
     if (r.status != kReadOk) fail(r, StaChn, in.name());
   };
-  try {
-    bool ended = false;
-    for (int first = 1; first <= npts && !ended;) {
-      std::unique_ptr<Job> job;
-      if (spare_jobs_.empty()) {
-        job = std::make_unique<Job>();
-      } else {
-        job = std::move(spare_jobs_.back());
-        spare_jobs_.pop_back();
-      }
-      job->counts.clear();
-      job->lines.clear();
-      job->out.clear();
-      job->r = ReadResult();
-      job->before = in.line_number();
-      job->name = in.name();
-      // Room for the whole job: a growing text is copied each time it grows.
-      job->lines.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk / 5 * 72));
-      job->out.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk * 23));
+  bool ended = false;
+  for (int first = 1; first <= npts && !ended;) {
+    std::unique_ptr<Job> job;
+    if (spare_jobs_.empty()) {
+      job = std::make_unique<Job>();
+    } else {
+      job = std::move(spare_jobs_.back());
+      spare_jobs_.pop_back();
+    }
+    job->counts.clear();
+    job->lines.clear();
+    job->out.clear();
+    job->r = ReadResult();
+    job->before = in.line_number();
+    job->name = in.name();
+    // Room for the whole job: a growing text is copied each time it grows.
+    job->lines.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk / 5 * 72));
+    job->out.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk * 23));
+    try {
       for (int c = 0; c < kChunksAtOnce && first <= npts && !ended; ++c) {
         int n = std::min(first + kChunk - 1, npts) - first + 1;
         job->counts.push_back(n);
         first += n;
-        std::string_view line;
-        for (int k = (2 * n + kFieldsPerLine - 1) / kFieldsPerLine; k > 0;) {
-          // Full lines go over as they stand, line ends and all, many at a time.
-          const char* first = nullptr;
-          std::size_t stride = 0;
-          std::size_t got = in.next_lines_sized(kLineWidth, static_cast<std::size_t>(k), first,
-                                                stride);
-          if (got > 0) {
-            job->lines.append(first, got * stride);
-            k -= static_cast<int>(got);
-            continue;
-          }
-          if (!in.next_line(line)) {
-            ended = true;  // the job's reader meets the end where this one did
-            break;
-          }
-          job->lines.append(line);
-          job->lines += '\n';
-          --k;
-        }
+        ended = !take_lines(in, (2 * n + kFieldsPerLine - 1) / kFieldsPerLine, job->lines);
       }
-      pool_->add(*job);
-      jobs.push_back(std::move(job));
-      if (jobs.size() > 2 * helpers_) settle();
+    } catch (const Stop&) {
+      while (!jobs.empty()) settle();  // a failure of the pairs before comes first
+      throw;
     }
-  } catch (const Stop&) {
-    while (!jobs.empty()) settle();  // failures of the pairs before come first
-    throw;
+    pool_->add(*job);
+    jobs.push_back(std::move(job));
+    if (jobs.size() > 2 * helpers_) settle();
   }
   while (!jobs.empty()) settle();
 }

@@ -613,8 +613,7 @@ namespace {
 // point, written as append_real_field writes it into the `width` bytes at `to`
 // (decimals 1 to 9); false, for the general way, for any other field or a number
 // that does not fit.
-bool copy_plain_field(char* to, std::string_view f, int implied, std::size_t width,
-                      int decimals) {
+bool copy_plain_field(char* to, std::string_view f, int implied, std::size_t width, int decimals) {
   std::size_t i = 0, n = f.size();
   while (i < n && f[i] == ' ') ++i;
   bool negative = i < n && f[i] == '-';

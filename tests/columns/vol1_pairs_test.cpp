@@ -132,5 +132,84 @@ TEST(Vol1PairsTest, UnwritablePairFileIsFatal) {
       << out;
 }
 
+struct PairRun {
+  std::string file, log, stop, next;
+};
+
+PairRun run_pairs(const std::string& text, int npts, std::size_t helpers) {
+  MemoryRun m;
+  m.fs.files()["quake.v1"] = text;
+  int lu = m.open_input("quake.v1");
+  PairRun r;
+  {
+    PairFileWriter w(m.run, helpers);
+    try {
+      w.write_vol1_pairs(lu, "quake.v1", npts, 14, 0);
+      w.report();
+      std::string_view next;
+      r.next = m.run.units.reader(lu).next_line(next) ? std::string(next) : "<end>";
+    } catch (const Stop& s) {
+      r.stop = s.what();
+    }
+  }
+  m.run.units.drop_all();
+  r.file = m.file("quake.014");
+  r.log = m.file("quintrel.log");
+  return r;
+}
+
+// Long pair blocks are converted by helper threads; the pair file, the log and the end
+// of a run that meets a bad or missing pair must be those of going chunk by chunk.
+TEST(Vol1PairsTest, HelpersGiveWhatChunkByChunkGives) {
+  const int npts = 30000;
+  std::vector<std::string> lines = testing::v1_film_channel(14, npts).pair_lines;
+  ASSERT_EQ(lines.size(), 6000u);
+  auto text = [&](std::vector<std::string> l, std::size_t keep = 100000, std::string tail = "") {
+    l.push_back("/&");
+    l.resize(std::min(l.size(), keep));
+    return crlf(l) + tail;
+  };
+  auto with = [&](std::size_t at, const std::string& line) {
+    std::vector<std::string> l = lines;
+    l[at] = line;
+    return l;
+  };
+  std::string lf_lines;  // LF ends, and lines a blank longer, here and there
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lf_lines += lines[i] + (i % 700 == 3 ? " " : "") + (i % 500 < 250 ? "\r\n" : "\n");
+  }
+  std::string plus = lines[1234];
+  plus.replace(7, 7, "  +1.25");
+  std::string exponent = lines[4000];
+  exponent.replace(0, 7, "  1.5e2");
+  struct Case {
+    const char* what;
+    std::string input;
+    bool whole;
+  } cases[] = {
+      {"whole", text(lines), true},
+      {"LF ends and longer lines", lf_lines + "/&\r\n", true},
+      {"a sign and an exponent", text(with(4000, exponent)), true},
+      {"a plus sign", text(with(1234, plus)), true},
+      {"a bad field",
+       text(with(4321, lines[4321].substr(0, 14) + "  bad!!" + lines[4321].substr(21))), false},
+      {"a bad field in the last line", text(with(5999, "  0.100  0.2x0")), false},
+      {"cut inside a chunk", text(lines, 4999), false},
+      {"cut inside a line", text(lines, 5555, lines[5555].substr(0, 30)), false},
+      {"a bad field, then the end", text(with(10, "xx"), 5000), false},
+  };
+  for (const Case& c : cases) {
+    PairRun in_turn = run_pairs(c.input, npts, 0), helped = run_pairs(c.input, npts, 3);
+    EXPECT_EQ(helped.stop.empty(), c.whole) << c.what << ": " << helped.log.substr(0, 300);
+    EXPECT_EQ(helped.stop, in_turn.stop) << c.what;
+    EXPECT_EQ(helped.next, in_turn.next) << c.what;
+    EXPECT_EQ(helped.log, in_turn.log) << c.what;
+    EXPECT_TRUE(helped.file == in_turn.file) << c.what << ": the pair files differ";
+    if (c.whole) {
+      EXPECT_EQ(std::count(helped.file.begin(), helped.file.end(), '\n'), npts + 1) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quintrel
