@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -95,8 +96,14 @@ struct PairFileWriter::Job : JobPool::Job {
   std::vector<int> counts;  // pairs of each chunk
   std::string lines, out;   // the chunks' lines, each ended by LF; their pairs written
   std::string name;         // the input's, for messages
+  // When set, the lines are read here first: `length` bytes of the input from where
+  // `source` starts.
+  std::unique_ptr<ByteSource> source;
+  std::size_t length = 0;
   ReadResult r;
+  std::exception_ptr why;  // a failed read of the input
   void run() override {
+    if (source && !read_lines()) return;
     TextReader in(std::make_unique<TextSource>(lines), name);
     for (int n : counts) {
       r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine, kFieldWidth,
@@ -106,6 +113,28 @@ struct PairFileWriter::Job : JobPool::Job {
         return;
       }
     }
+  }
+  bool read_lines() {
+    lines.resize(length);
+    std::size_t got = 0;
+    while (got < length) {
+      long n = source->read(lines.data() + got, length - got);
+      if (n < 0) {
+        try {
+          stop_run("Error reading file \"" + name + "\" at line " + std::to_string(before + 1) +
+                       ": " + std::strerror(source->error()),
+                   kFailureStatus, StopKind::kLogged);
+        } catch (const Stop&) {
+          why = std::current_exception();
+          return false;
+        }
+      }
+      if (n <= 0) break;  // the file is shorter than it was: the reader below meets its end
+      got += static_cast<std::size_t>(n);
+    }
+    lines.resize(got);
+    source.reset();
+    return true;
   }
 };
 
@@ -156,6 +185,7 @@ void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int 
   auto settle = [&] {
     Job& j = *jobs.front();
     pool_->wait(j);
+    if (j.why) std::rethrow_exception(j.why);
     out.direct().append(j.out);
     out.done_direct();
     ReadResult r = j.r;
@@ -177,8 +207,13 @@ void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int 
     job->lines.clear();
     job->out.clear();
     job->r = ReadResult();
+    job->why = nullptr;
     job->before = in.line_number();
     job->name = in.name();
+    // A file that can be read again is read by the helper itself; the run passes over.
+    long long start = in.offset();
+    job->source = start >= 0 ? in.source().reopen_at(start) : nullptr;
+    if (job->source && !job->source->reads_on_any_thread()) job->source.reset();
     // Room for the whole job: a growing text is copied each time it grows.
     job->lines.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk / 5 * 72));
     job->out.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk * 23));
@@ -187,8 +222,15 @@ void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int 
         int n = std::min(first + kChunk - 1, npts) - first + 1;
         job->counts.push_back(n);
         first += n;
-        ended = !take_lines(in, (2 * n + kFieldsPerLine - 1) / kFieldsPerLine, job->lines);
+        int k = (2 * n + kFieldsPerLine - 1) / kFieldsPerLine;
+        if (job->source) {
+          ended =
+              in.skip_lines(static_cast<std::size_t>(k), kLineWidth) < static_cast<std::size_t>(k);
+        } else {
+          ended = !take_lines(in, k, job->lines);
+        }
       }
+      if (job->source) job->length = static_cast<std::size_t>(in.taken() - start);
     } catch (const Stop&) {
       while (!jobs.empty()) settle();  // a failure of the pairs before comes first
       throw;

@@ -35,7 +35,7 @@ class PairFileWriter {
 
  private:
   static constexpr int kChunk = 100;        // pairs moved per read
-  static constexpr int kChunksAtOnce = 40;  // chunks handed to a helper together
+  static constexpr int kChunksAtOnce = 20;  // chunks handed to a helper together
   /// Copies the chunks from pair `first` on; returns the result of the one that failed.
   void copy_shared(TextReader& in, TextWriter& out, int npts, int StaChn);
   void fail(const ReadResult& r, int StaChn, const std::string& input);

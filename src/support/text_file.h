@@ -124,6 +124,13 @@ class TextReader {
         next_ < found_ ? static_cast<std::size_t>(lines_[next_].data() - buf_.get()) : pos_;
     return base_ + static_cast<long long>(at);
   }
+  /// The offset in the file up to which the reader has taken its bytes (a CR ending the
+  /// last line included, an LF that may follow it not).
+  long long taken() const {
+    std::size_t at =
+        next_ < found_ ? static_cast<std::size_t>(lines_[next_].data() - buf_.get()) : pos_;
+    return base_ + static_cast<long long>(at);
+  }
   ByteSource& source() {
     return *source_;
   }

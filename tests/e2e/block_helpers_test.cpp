@@ -70,7 +70,14 @@ TEST(BlockHelpers, ConversionsComeOutAsCopyingInTurn) {
   std::vector<ChannelSpec> v1 = {v1_channel(14, 5000), v1_channel(15, 4100), v1_channel(16, 2100),
                                  v1_channel(17, 12)};
   v1[1].blocks[0] = make_block("ACCEL", 4100, 5, 15, "(5e15.7)", 15);
+  std::vector<ChannelSpec> film = {v1_film_channel(1, 20000), v1_film_channel(2, 9001),
+                                   v1_film_channel(3, 20)};
   std::vector<std::string> v2_lines = file_lines(v2), v1_lines = file_lines(v1);
+  std::vector<std::string> film_lines = file_lines(film);
+  // Well inside channel 2's pairs: 1000 lines before its end line.
+  std::size_t pairs2 = find_line(film_lines, "/&", find_line(film_lines, "/&") + 1) - 1000;
+  std::vector<std::string> bad_pair = film_lines;
+  bad_pair[pairs2] = bad_pair[pairs2].substr(0, 21) + "  1.2.3" + bad_pair[pairs2].substr(28);
   std::size_t vel2 = find_line(v2_lines, "VELOC", find_line(v2_lines, "/&") + 1);
   std::size_t end3 = v2_lines.size() - 1;  // the last channel's end line
   std::vector<std::string> bad_format = v2_lines;
@@ -92,6 +99,9 @@ TEST(BlockHelpers, ConversionsComeOutAsCopyingInTurn) {
       {"V2 with a bad descriptor after long blocks", "quake.v2",
        crlf_lines(bad_format, bad_format.size()), 1},
       {"V2 without its last end line", "quake.v2", crlf_lines(no_end, no_end.size()), 1},
+      {"film, three channels", "film.v1", volume_file(film), 0},
+      {"film with a bad pair in channel 2", "film.v1", crlf_lines(bad_pair, bad_pair.size()), 1},
+      {"film cut inside channel 2's pairs", "film.v1", crlf_lines(film_lines, pairs2), 1},
   };
   for (const Case& c : cases) {
     Runs r = convert_both(c.name, c.input);
