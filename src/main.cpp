@@ -1,4 +1,5 @@
 // The program entry: the real console, file system and clock, then one run.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -12,6 +13,10 @@
 #include "support/file_system.h"
 
 int main(int argc, char** argv) {
+  // A run frees and takes back buffers of the same sizes again and again: keeping the
+  // freed memory saves the system from clearing new pages for every file.
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> words(argv + 1, argv + argc);
   if (!words.empty() && words[0] == "--version") {

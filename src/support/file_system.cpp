@@ -115,16 +115,16 @@ std::string resolve_name(FileSystem& fs, const std::string& name) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     std::string spelled = part;
-    if (!part.empty() && part != "." && part != ".." && !fs.exists(dir + part)) {
+    // A one-part name was just looked for as spelled.
+    bool missing = parts.size() == 1 || !fs.exists(dir + part);
+    if (!part.empty() && part != "." && part != ".." && missing) {
+      // The first variant in sorted order.
       std::vector<std::string> entries = fs.list_dir(dir.empty() ? "" : dir);
-      std::sort(entries.begin(), entries.end());
-      std::string want = lowered(part);
+      const std::string* first = nullptr;
       for (const std::string& e : entries) {
-        if (lowered(e) == want) {
-          spelled = e;
-          break;
-        }
+        if (same_nocase(e, part) && (!first || e < *first)) first = &e;
       }
+      if (first) spelled = *first;
       if (spelled == part) {
         // Nothing of that name: keep the rest as given.
         std::string rest = dir + part;

@@ -13,6 +13,8 @@ void lower_case(std::string& text);
 void upper_case(std::string& text);
 /// Returns a lower-cased copy.
 std::string lowered(std::string_view text);
+/// True when the texts are equal once A-Z are lower-cased.
+bool same_nocase(std::string_view a, std::string_view b);
 
 /// The text without its trailing blanks.
 std::string_view trim_right(std::string_view text);

@@ -22,7 +22,13 @@ TEST(TextTest, CaseChangesOnlyAsciiLetters) {
     upper_case(up);
     EXPECT_EQ(lo, c.lower) << c.in;
     EXPECT_EQ(up, c.upper) << c.in;
+    EXPECT_TRUE(same_nocase(c.in, c.lower)) << c.in;
+    EXPECT_TRUE(same_nocase(c.upper, c.in)) << c.in;
   }
+  EXPECT_FALSE(same_nocase("A_chn.001", "A_chn.002"));
+  EXPECT_FALSE(same_nocase("quake.v2", "quake.v2 "));
+  EXPECT_FALSE(same_nocase("\xc9", "\xe9"));  // only A-Z have another case
+  EXPECT_FALSE(same_nocase("[", "{"));        // '[' + 32 is '{', but '[' is no letter
 }
 
 TEST(TextTest, FitCutsOrPads) {
