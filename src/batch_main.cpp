@@ -1,4 +1,5 @@
 // The batch program's entry: its command words, then the batch itself.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <exception>
@@ -11,6 +12,9 @@
 #include "driver/version.h"
 
 int main(int argc, char** argv) {
+  // Conversion after conversion takes buffers of the same sizes: keep what is freed.
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> words(argv + 1, argv + argc);
   quintrel::BatchOptions opts;
