@@ -22,6 +22,7 @@
 #include "support/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
+#include "support/team.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -230,8 +231,8 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   if (ktest == 0 && b.nlines >= kLinesForHelper && out.writes_on_any_thread() && in.offset() >= 0) {
     again = in.source().reopen_at(in.offset());
   }
-  if (again && again->reads_on_any_thread()) {
-    if (!helpers_) helpers_ = std::make_unique<Helpers>(kHelpers);
+  if (again && again->reads_on_any_thread() && helper_threads(kHelpers) > 0) {
+    if (!helpers_) helpers_ = std::make_unique<Helpers>(helper_threads(kHelpers));
     auto block = std::make_unique<Block>();
     block->input_name = in.name();
     block->source = std::move(again);

@@ -10,6 +10,7 @@
 #include "columns/csv_twin.h"
 #include "support/fixed_io.h"
 #include "support/job_pool.h"
+#include "support/team.h"
 
 namespace quintrel {
 
@@ -22,7 +23,7 @@ class PairFileWriter {
  public:
   /// Long pair blocks are converted `helpers` threads at a time (0: on the caller's).
   static constexpr std::size_t kHelpers = 6;
-  explicit PairFileWriter(Run& run, std::size_t helpers = kHelpers);
+  explicit PairFileWriter(Run& run, std::size_t helpers = helper_threads(kHelpers));
   ~PairFileWriter();
   PairFileWriter(const PairFileWriter&) = delete;
   PairFileWriter& operator=(const PairFileWriter&) = delete;

@@ -58,7 +58,7 @@ class ColumnFileWriter {
   int lu_ = -1;
   std::vector<std::size_t> cols_;    // where each channel's field starts in the fields
   std::vector<std::size_t> starts_;  // where each row's fields start in the buffer
-  Team team_{3};
+  Team team_{helper_threads(3)};
   bool parallel_ = false;             // the current call shares out its channels
   std::vector<Gap> gaps_;             // one per share
   std::vector<int> slots_;            // unit number of each channel slot, -1 until taken

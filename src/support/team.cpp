@@ -1,6 +1,13 @@
 #include "support/team.h"
 
+#include <algorithm>
+
 namespace quintrel {
+
+std::size_t helper_threads(std::size_t most) {
+  std::size_t cpus = std::thread::hardware_concurrency();
+  return cpus <= 1 ? 0 : std::min(most, cpus - 1);
+}
 
 Team::~Team() {
   {

@@ -11,6 +11,10 @@
 
 namespace quintrel {
 
+/// Helper threads to start for work that `most` of them could share: fewer where the
+/// machine has fewer processors, none where it has one.
+std::size_t helper_threads(std::size_t most);
+
 class Team {
  public:
   /// Up to `helpers` threads besides the caller's, started at the first job that needs them.
