@@ -124,8 +124,10 @@ ColumnFileWriter::Gap ColumnFileWriter::fill_channels(char* base, std::size_t c0
 // run as reading row by row would: the rows before the first missing field in row
 // order are kept whole, that row up to the field, and that field's file is named.
 // With `times`, the rows' times, blanks and line ends are written too, as one share.
-void ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int rows,
-                                 std::span<const int> nwidth, int j0, const Times* times) {
+// Returns the bytes of `buf` to keep: all of them, or those before the first missing
+// field, whose failure fail() then reports.
+std::size_t ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int rows,
+                                        std::span<const int> nwidth, const Times* times) {
   char* base = buf.data();
   Gap gap{rows, kNoGap, nullptr};
   std::size_t first = times ? 1 : 0;  // the share that fills the first channels
@@ -144,11 +146,15 @@ void ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int rows,
       if (g.row < gap.row || (g.row == gap.row && g.chn < gap.chn)) gap = g;
     }
   }
-  if (gap.chn == kNoGap) return;
-  buf.resize(starts_[static_cast<std::size_t>(gap.row)] + cols_[gap.chn]);  // no unfilled field
-  if (gap.why) std::rethrow_exception(gap.why);
-  stop_run("Error reading file \"" + readers_[gap.chn]->name() + "\" at line " +
-               std::to_string(j0 + gap.row) + ": end of file",
+  gap_ = gap;
+  if (gap.chn == kNoGap) return buf.size();
+  return starts_[static_cast<std::size_t>(gap.row)] + cols_[gap.chn];  // no unfilled field
+}
+
+void ColumnFileWriter::fail(int j0) {
+  if (gap_.why) std::rethrow_exception(gap_.why);
+  stop_run("Error reading file \"" + readers_[gap_.chn]->name() + "\" at line " +
+               std::to_string(j0 + gap_.row) + ": end of file",
            kFailureStatus, StopKind::kLogged);
 }
 
@@ -193,28 +199,37 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   int at_once = static_cast<int>(std::clamp<std::size_t>(run_bytes / (fields + 10), 1, 1 << 20));
   for (int j0 = 1; j0 <= npts; j0 += at_once) {
     int rows = std::min(at_once, npts - j0 + 1);
-    std::string& buf = out.direct();
     starts_.clear();
-    // Times below 10000 s all take 8 characters: the rows are laid out by arithmetic,
-    // and their times written while the channels are filled.
-    Times times{buf.size(), fields + 10, dt, j0};
+    // Times below 10000 s all take 8 characters: the rows are laid out by arithmetic in
+    // a block of their own, which goes to the file as it is, and their times are written
+    // while the channels are filled.
     bool even = parallel_ && !(dt < 0) && dt * static_cast<float>(j0 + rows - 2) <= 9999.0f;
     if (even) {
-      buf.resize(times.at + static_cast<std::size_t>(rows) * times.row_len);
+      Times times{0, fields + 10, dt, j0};
+      std::size_t need = static_cast<std::size_t>(rows) * times.row_len;
+      if (block_.size() < need) block_.resize(need);
       for (int r = 0; r < rows; ++r) {
-        starts_.push_back(times.at + static_cast<std::size_t>(r) * times.row_len + 9);
+        starts_.push_back(static_cast<std::size_t>(r) * times.row_len + 9);
       }
-    } else {
-      for (int r = 0; r < rows; ++r) {
-        float t = dt * static_cast<float>(j0 + r - 1);
-        append_real_widening(buf, t, 8, 3);
-        buf += ' ';
-        starts_.push_back(buf.size());
-        buf.resize(buf.size() + fields + 1);
-        buf.back() = '\n';
-      }
+      std::size_t keep = fill_rows(block_, chns.size(), rows, nwidth, &times);
+      out.put_block(block_, keep == block_.size() ? need : keep);
+      if (gap_.chn != kNoGap) fail(j0);
+      continue;
     }
-    fill_rows(buf, chns.size(), rows, nwidth, j0, even ? &times : nullptr);
+    std::string& buf = out.direct();
+    for (int r = 0; r < rows; ++r) {
+      float t = dt * static_cast<float>(j0 + r - 1);
+      append_real_widening(buf, t, 8, 3);
+      buf += ' ';
+      starts_.push_back(buf.size());
+      buf.resize(buf.size() + fields + 1);
+      buf.back() = '\n';
+    }
+    std::size_t keep = fill_rows(buf, chns.size(), rows, nwidth, nullptr);
+    if (gap_.chn != kNoGap) {
+      buf.resize(keep);
+      fail(j0);
+    }
     out.done_direct();
   }
 

@@ -52,8 +52,9 @@ class ColumnFileWriter {
     int j0;
   };
   static void write_times(char* base, const Times& times, int rows);
-  void fill_rows(std::string& buf, std::size_t nchns, int rows, std::span<const int> nwidth, int j0,
-                 const Times* times);
+  std::size_t fill_rows(std::string& buf, std::size_t nchns, int rows, std::span<const int> nwidth,
+                        const Times* times);
+  [[noreturn]] void fail(int j0);
   Run& run_;
   int lu_ = -1;
   std::vector<std::size_t> cols_;    // where each channel's field starts in the fields
@@ -61,6 +62,8 @@ class ColumnFileWriter {
   Team team_{helper_threads(3)};
   bool parallel_ = false;             // the current call shares out its channels
   std::vector<Gap> gaps_;             // one per share
+  Gap gap_{0, kNoGap, nullptr};       // the first missing field of the last run of rows
+  std::string block_;                 // rows laid out evenly, filled, handed to the file
   std::vector<int> slots_;            // unit number of each channel slot, -1 until taken
   std::vector<TextReader*> readers_;  // the open slots of the current call
   CsvTwin twin_;

@@ -406,6 +406,24 @@ void TextWriter::flush() {
   prefetched_ = 0;
 }
 
+void TextWriter::put_block(std::string& text, std::size_t n) {
+  n = std::min(n, text.size());
+  if (n == 0) return;
+  if (!buf_.empty()) flush();
+  if (!behind_ && sink_->writes_on_any_thread()) {
+    behind_ = pool_ ? pool_->take_worker() : std::make_unique<WriteBehind>();
+    spare_ = pool_ ? pool_->take_block() : new_block();
+  }
+  if (!behind_) {
+    if (!sink_->write(text.data(), n)) fail(sink_->error());
+    return;
+  }
+  int err = 0;
+  if (!behind_->wait(err)) fail(err);
+  spare_.swap(text);
+  behind_->start(*sink_, spare_.data(), n);
+}
+
 void TextWriter::close() {
   if (closed_) return;
   closed_ = true;
