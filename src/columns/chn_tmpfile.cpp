@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "support/fixed_io.h"
 #include "support/run.h"
@@ -142,6 +143,17 @@ class ChnTmpfileWriter::Helpers {
     std::unique_lock<std::mutex> lock(m_);
     return blocks_.empty();
   }
+  /// The oldest blocks that are done, taken off in order up to the first one not done.
+  std::vector<std::unique_ptr<Block>> take_done() {
+    std::unique_lock<std::mutex> lock(m_);
+    std::vector<std::unique_ptr<Block>> done;
+    while (!blocks_.empty() && blocks_.front()->done) {
+      done.push_back(std::move(blocks_.front()));
+      blocks_.pop_front();
+      --next_;  // a block that is done was taken by a thread
+    }
+    return done;
+  }
 
  private:
   static constexpr std::size_t kInFlight = 4;
@@ -191,6 +203,14 @@ ChnTmpfileWriter::~ChnTmpfileWriter() {
   if (helpers_) helpers_->finish();
 }
 
+void ChnTmpfileWriter::poll() {
+  if (!helpers_) return;
+  for (const std::unique_ptr<Block>& b : helpers_->take_done()) {
+    if (b->why) std::rethrow_exception(b->why);
+    if (b->missing) run_.nerrmsg(rd_err(b->missing), 2);
+  }
+}
+
 void ChnTmpfileWriter::drain() {
   if (!helpers_ || helpers_->idle()) return;
   for (const std::unique_ptr<Block>& b : helpers_->finish()) {
@@ -202,6 +222,7 @@ void ChnTmpfileWriter::drain() {
 int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline,
                                         int StaChn, std::string_view rdfmt, std::string_view wrfmt,
                                         int ktest) {
+  poll();
   if (lu_ < 0) lu_ = run_.nextlu();
   if (ktest >= 1) {
     run_.console.line(">>In write_chn_tmpfile: Chn,pts,pts/ln= " + std::to_string(StaChn) + " " +

@@ -37,6 +37,9 @@ class ChnTmpfileWriter {
   /// Waits until every block handed to a helper is copied and its file closed; the
   /// first that failed, in the order of the blocks, ends the run.
   void drain();
+  /// Reports the failure of a block copied already, if the blocks before it are done
+  /// too; does not wait.
+  void poll();
 
   /// Blocks of at least this many lines go to a helper, and this many helpers take them.
   static constexpr int kLinesForHelper = 256;

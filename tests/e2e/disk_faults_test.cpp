@@ -15,10 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 
+#include "driver/volume_files.h"
 #include "e2e/in_process.h"
 #include "support/faulty_file_system.h"
 #include "test_support.h"
@@ -251,6 +253,34 @@ TEST(DiskFaults, AFullFileSystemBehavesAsTheInjectedFault) {
     EXPECT_EQ(want.status, got.status) << label;
     for (const std::string& name : reported_files(got.out)) {
       EXPECT_NE(name, failed) << label << ": " << name << " is reported as written";
+    }
+  }
+}
+
+// Long blocks are copied by helper threads; when the disk fills under one of them the
+// run must still end with exit status 1 and the message of a failed write, and announce
+// no file as written that is not whole.
+TEST(DiskFaults, AFullFileSystemStopsTheHelpersToo) {
+  std::vector<ChannelSpec> chans;
+  for (int chn = 1; chn <= 12; ++chn) chans.push_back(v2_channel(chn, 6000 + chn, 0.01));
+  const std::string input = volume_file(chans);
+  const std::size_t page = 4096, input_pages = (input.size() + page - 1) / page;
+  // Room for the input and some of the temporary files (they take 1.1 times the input).
+  for (double share : {0.1, 0.5, 0.9, 1.3}) {
+    const std::string label = "room for " + std::to_string(share) + " of the input";
+    ScratchDir mount_point;
+    auto spare = static_cast<std::size_t>(share * static_cast<double>(input_pages));
+    SmallTmpfs tmpfs(mount_point.path(), (input_pages + spare) * page);
+    if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    write_file(mount_point.path() + "/quake.v2", input);
+    RealRun got = run_binary(mount_point.path(), kWords, std::nullopt);
+    EXPECT_EQ(got.status, 1) << label << "\n" << got.out;
+    EXPECT_FALSE(full_disk_file(got.out).empty()) << label << ": no message names the file\n"
+                                                  << got.out;
+    EXPECT_TRUE(contains_nocase(got.out, "No space left on device")) << label;
+    for (const std::string& name : reported_files(got.out)) {
+      std::string bytes = read_file(mount_point.path() + "/" + name);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 6002) << label << ": " << name;
     }
   }
 }
