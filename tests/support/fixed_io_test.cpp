@@ -534,6 +534,45 @@ TEST_F(ReadValuesTest, RealsAreCopiedAsTheyWouldBeWritten) {
   }
 }
 
+// Plain fields take a shortcut; every field, plain or not, must come out as
+// append_real_field writes it, and a field it refuses must end the read naming it.
+TEST_F(ReadValuesTest, CopiedRealsAreThoseOfTheGeneralWriter) {
+  std::mt19937 random(11);
+  const std::string alphabet = "       0123456789012345678901234567890123456789..--+eEx";
+  for (int trial = 0; trial < 20000; ++trial) {
+    int width = trial % 3 == 0 ? 7 : static_cast<int>(1 + random() % 12);
+    int decimals = static_cast<int>(random() % 5), implied = static_cast<int>(random() % 4);
+    std::string line, want;
+    bool ok = true;
+    for (int k = 0; k < 4; ++k) {
+      std::string f;
+      // Mostly number-shaped fields: blanks, perhaps a sign, digits, perhaps a point.
+      if (random() % 4) {
+        int blanks = static_cast<int>(random() % static_cast<unsigned>(width));
+        f.assign(static_cast<std::size_t>(blanks), ' ');
+        if (random() % 3 == 0) f += '-';
+        while (static_cast<int>(f.size()) < width) {
+          f += random() % 6 ? static_cast<char>('0' + random() % 10) : '.';
+        }
+      } else {
+        for (int i = 0; i < width; ++i) f += alphabet[random() % alphabet.size()];
+      }
+      f.resize(static_cast<std::size_t>(width), ' ');
+      line += f;
+      if (ok && !append_real_field(want, f, implied, 11, decimals)) ok = false;
+      if (ok && k % 2 == 1) want += '\n';
+    }
+    std::string got;
+    ReadResult r = copy_real_values(reader(line + "\r\n"), 4, 4, width, implied, got,
+                                    RealRows{11, decimals, 2});
+    ASSERT_EQ(r.status == kReadOk, ok) << "\"" << line << "\" " << width << " " << implied << " "
+                                       << decimals << " " << r.detail;
+    if (ok) {
+      ASSERT_EQ(got, want) << "\"" << line << "\" " << implied << " " << decimals;
+    }
+  }
+}
+
 TEST_F(ReadValuesTest, FailuresNameTheLine) {
   TextReader& in = reader("    1    2\r\n    3   x4\r\n");
   std::vector<std::int32_t> v(4);
