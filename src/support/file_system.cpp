@@ -38,7 +38,8 @@ std::vector<std::string> split_path(const std::string& name) {
 // position but its own).
 class FdSource : public ByteSource {
  public:
-  explicit FdSource(int fd, long long at = -1) : fd_(fd), at_(at) {}
+  explicit FdSource(int fd, long long at = -1, long long size = -1)
+      : fd_(fd), at_(at), size_(size) {}
   ~FdSource() override { ::close(fd_); }
   long read(char* buf, std::size_t n) override {
     for (;;) {
@@ -54,6 +55,7 @@ class FdSource : public ByteSource {
   }
   int error() const override { return err_; }
   bool reads_on_any_thread() const override { return true; }
+  long long size_hint() const override { return size_; }
   std::unique_ptr<ByteSource> reopen_at(long long offset) override {
     int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0 || offset < 0) {
@@ -66,6 +68,7 @@ class FdSource : public ByteSource {
  private:
   int fd_;
   long long at_;  // the offset read next, when not the descriptor's
+  long long size_;
   int err_ = 0;
 };
 
@@ -267,13 +270,15 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
     return nullptr;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool stated = ::fstat(fd, &st) == 0;
+  if (stated && S_ISDIR(st.st_mode)) {
     ::close(fd);
     err = EISDIR;
     return nullptr;
   }
   err = 0;
-  return std::make_unique<FdSource>(fd);
+  long long size = stated && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
+  return std::make_unique<FdSource>(fd, -1, size);
 }
 
 std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bool append,

@@ -21,6 +21,8 @@ class ByteSource {
   /// True when read() may run on another thread than the caller's, while no other call
   /// of this source runs: the source shares nothing with the rest of the program.
   virtual bool reads_on_any_thread() const { return false; }
+  /// The file's size when known when opened, else -1: a hint for buffers.
+  virtual long long size_hint() const { return -1; }
   /// A source of its own over the same file from byte `offset` on, to be read on any
   /// thread; null where the platform gives none.
   virtual std::unique_ptr<ByteSource> reopen_at(long long offset) {

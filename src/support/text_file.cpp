@@ -30,10 +30,24 @@ std::string error_text(int err) {
 }
 }  // namespace
 
+namespace {
+
+// The first buffer: the whole of a small file at once (and a byte to see its end).
+std::size_t first_size(const ByteSource& source) {
+  long long size = source.size_hint();
+  if (size < 0) return TextReader::kFirstBlock;
+  auto want = static_cast<std::size_t>(std::min<long long>(size, TextReader::kBlock)) + 1;
+  std::size_t n = TextReader::kFirstBlock;
+  while (n < want && n < TextReader::kBlock) n *= 2;
+  return n;
+}
+
+}  // namespace
+
 TextReader::TextReader(std::unique_ptr<ByteSource> source, std::string name)
-    : source_(std::move(source)),
-      name_(std::move(name)),
-      buf_(std::make_unique_for_overwrite<char[]>(kFirstBlock)) {}
+    : source_(std::move(source)), name_(std::move(name)), size_(first_size(*source_)) {
+  buf_ = std::make_unique_for_overwrite<char[]>(size_);
+}
 
 bool TextReader::fill() {
   if (eof_) return false;
