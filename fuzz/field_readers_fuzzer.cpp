@@ -4,7 +4,9 @@
 // refused; a value read must come back in exactly its field width and, unless
 // it overflowed into asterisks, read back to itself within the rounding of the
 // field, and the one-step copy of a real field must agree with the two steps;
-// the fields of a data line must be copied character for character.
+// the fields of a data line must be copied character for character; reals
+// copied from lines in one pass must be those of each field, and lines taken by
+// their expected length must be the lines.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -117,6 +119,72 @@ void check_lists(std::string_view text, int width, int implied) {
   }
 }
 
+quintrel::TextReader reader_of(quintrel::MemoryFileSystem& fs, std::string_view text) {
+  fs.files()["f"] = std::string(text);
+  int err = 0;
+  return quintrel::TextReader(fs.open_read("f", err), "f");
+}
+
+// Reals copied from lines in one pass (plain fields by a shortcut) must be what
+// append_real_field makes of each field of the same lines, and a copy must stop
+// where such a field is refused or the lines run out.
+void check_copied_reals(std::string_view text, int width, int implied) {
+  quintrel::MemoryFileSystem fs;
+  quintrel::TextReader in = reader_of(fs, text), lines = reader_of(fs, text);
+  const std::size_t n = 7;
+  const int per_line = 3;
+  std::string got = "x", want = "x";
+  quintrel::ReadResult r =
+      quintrel::copy_real_values(in, n, per_line, width, implied, got, {11, 3, 2});
+  int status = quintrel::kReadOk;
+  std::string_view line;
+  for (std::size_t k = 0; k < n && status == quintrel::kReadOk;) {
+    if (!lines.next_line(line)) {
+      status = quintrel::kReadEnd;
+      break;
+    }
+    for (int j = 0; j < per_line && k < n; ++j, ++k) {
+      std::size_t at = static_cast<std::size_t>(j * width), w = static_cast<std::size_t>(width);
+      std::string_view f = at >= line.size() ? std::string_view() : line.substr(at, w);
+      if (!quintrel::append_real_field(want, f, implied, 11, 3)) {
+        status = quintrel::kReadBadField;
+        break;
+      }
+      if (k % 2 == 1 || k + 1 == n) want += '\n';
+    }
+  }
+  require(r.status == status, "a copy of reals stops where the fields do");
+  if (status == quintrel::kReadOk) require(got == want, "copied reals are those of each field");
+  if (status != quintrel::kReadOk) require(got == "x", "a failed copy leaves nothing behind");
+}
+
+// Lines taken by their expected length, many at a time or one by one, must be
+// the lines next_line gives, numbered alike.
+void check_sized_lines(std::string_view text, int width) {
+  quintrel::MemoryFileSystem fs;
+  quintrel::TextReader a = reader_of(fs, text), b = reader_of(fs, text);
+  std::string_view want;
+  for (std::size_t round = 0;; ++round) {
+    const char* first = nullptr;
+    std::size_t stride = 0;
+    std::size_t w = static_cast<std::size_t>(width);
+    std::size_t got = a.next_lines_sized(w, 1 + round % 4, first, stride);
+    for (std::size_t k = 0; k < got; ++k) {
+      require(b.next_line(want), "sized lines are lines");
+      require(std::string_view(first + k * stride, w) == want, "sized lines are the lines");
+    }
+    if (got > 0) {
+      require(a.line_number() == b.line_number(), "sized lines are numbered alike");
+      continue;
+    }
+    std::string_view line;
+    bool more = round % 2 ? a.next_line_sized(w, line) : a.next_line(line);
+    require(more == b.next_line(want), "both readers end together");
+    if (!more) break;
+    require(line == want, "a line taken by its length is the line");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -129,5 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_real_field_copy(text, width, implied);
   check_fields_as_lines(text, width);
   check_lists(text, width, implied);
+  check_copied_reals(text, width, implied);
+  check_sized_lines(text, width);
   return 0;
 }

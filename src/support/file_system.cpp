@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
+#include "support/team.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -154,9 +156,11 @@ bool matches_pattern(const std::string& name, const std::string& pattern) {
 }
 
 void delete_matching(FileSystem& fs, const std::string& pattern) {
+  std::vector<std::string> doomed;
   for (const std::string& e : fs.list_dir("")) {
-    if (matches_pattern(e, pattern) && fs.is_regular(e)) fs.remove(e);
+    if (matches_pattern(e, pattern) && fs.is_regular(e)) doomed.push_back(e);
   }
+  fs.remove_all(doomed);
 }
 
 std::string RealFileSystem::full(const std::string& path) const {
@@ -298,6 +302,27 @@ std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bo
   if (listed) note_change(path, before, true);
   err = 0;
   return std::make_unique<FdSink>(fd);
+}
+
+void RealFileSystem::remove_all(const std::vector<std::string>& paths) {
+  constexpr std::size_t kFew = 8, kMostThreads = 4;
+  std::size_t threads = std::min(kMostThreads, helper_threads(kMostThreads - 1) + 1);
+  if (paths.size() < kFew || threads < 2) {
+    FileSystem::remove_all(paths);
+    return;
+  }
+  std::vector<std::string> full_paths;
+  for (const std::string& p : paths) full_paths.push_back(full(p));
+  auto share = [&](std::size_t k) {
+    for (std::size_t i = k; i < full_paths.size(); i += threads) ::unlink(full_paths[i].c_str());
+  };
+  {
+    std::vector<std::jthread> others;
+    for (std::size_t k = 1; k < threads; ++k) others.emplace_back(share, k);
+    share(0);
+  }
+  // The directories changed under the listings: they are read again when next asked for.
+  listings_.clear();
 }
 
 bool RealFileSystem::remove(const std::string& path) {
