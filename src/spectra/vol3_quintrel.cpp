@@ -12,8 +12,8 @@
 #include <span>
 #include <utility>
 
-#include "spectra/bracket_test.h"
-#include "spectra/spectra_file.h"
+#include "spectra/period_columns.h"
+#include "spectra/text_checks.h"
 #include "support/command_runner.h"
 #include "support/fixed_io.h"
 #include "support/run.h"

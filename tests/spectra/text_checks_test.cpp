@@ -1,4 +1,4 @@
-#include "spectra/bracket_test.h"
+#include "spectra/text_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "spectra/spectra_file.h"
+#include "spectra/period_columns.h"
 
 #include <gtest/gtest.h>
 
