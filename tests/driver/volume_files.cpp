@@ -107,13 +107,24 @@ std::vector<std::string> ChannelSpec::lines() const {
   return out;
 }
 
-ChannelSpec v1_channel(int chn, int npts, const std::string& descriptor, double dt_ms) {
+namespace {
+
+// A channel of volume `vol` with its text header, station number and the text
+// lengths that the identification lines take.
+ChannelSpec channel_of(int vol, int chn) {
   ChannelSpec c;
-  c.vol = 1;
-  c.text = text_header(1, chn);
+  c.vol = vol;
+  c.text = text_header(vol, chn);
   c.ihdr[2] = chn;
   c.ihdr[28] = 24;
   c.ihdr[29] = 6;
+  return c;
+}
+
+}  // namespace
+
+ChannelSpec v1_channel(int chn, int npts, const std::string& descriptor, double dt_ms) {
+  ChannelSpec c = channel_of(1, chn);
   c.ihdr[32] = npts;
   c.rhdr[12] = dt_ms;
   c.rhdr[0] = -999.0;
@@ -139,12 +150,7 @@ ChannelSpec v1_film_channel(int chn, int npts) {
 }
 
 ChannelSpec v2_channel(int chn, int npts, double dt) {
-  ChannelSpec c;
-  c.vol = 2;
-  c.text = text_header(2, chn);
-  c.ihdr[2] = chn;
-  c.ihdr[28] = 24;
-  c.ihdr[29] = 6;
+  ChannelSpec c = channel_of(2, chn);
   c.ihdr[52] = npts;
   c.ihdr[63] = npts;
   c.ihdr[65] = npts;
