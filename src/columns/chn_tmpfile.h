@@ -46,10 +46,10 @@ class ChnTmpfileWriter {
   static constexpr std::size_t kHelpers = 3;
 
   struct Shape;  // a block's lines and fields
-  struct Block;  // a block handed to a helper
-  class Helpers;
 
  private:
+  struct Block;  // a block handed to a helper
+  class Helpers;
   Run& run_;
   int lu_ = -1;
   std::vector<std::string_view> fields_;  // one input line's fields, reused

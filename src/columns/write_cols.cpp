@@ -70,7 +70,7 @@ std::string column_heading(std::string_view avd, std::span<const int> chnlist) {
 
 void ColumnFileWriter::write_times(char* base, const Times& times, int rows) {
   std::string t;
-  char* row = base + times.at;
+  char* row = base;
   for (int r = 0; r < rows; ++r, row += times.row_len) {
     float time = times.dt * static_cast<float>(times.j0 + r - 1);
     if (!write_time_field(row, time)) {
@@ -131,7 +131,7 @@ std::size_t ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int
   char* base = buf.data();
   Gap gap{rows, kNoGap, nullptr};
   std::size_t first = times ? 1 : 0;  // the share that fills the first channels
-  std::size_t groups = parallel_ ? std::min(team_.size() - first, nchns / kChannelsEach) : 1;
+  std::size_t groups = parallel_ ? std::min(team_.size() - first, nchns) : 1;
   if (groups <= 1 && !times) {
     gap = fill_channels(base, 0, nchns, rows, nwidth);
   } else {
@@ -205,7 +205,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     // while the channels are filled.
     bool even = parallel_ && !(dt < 0) && dt * static_cast<float>(j0 + rows - 2) <= 9999.0f;
     if (even) {
-      Times times{0, fields + 10, dt, j0};
+      Times times{fields + 10, dt, j0};
       std::size_t need = static_cast<std::size_t>(rows) * times.row_len;
       if (block_.size() < need) block_.resize(need);
       for (int r = 0; r < rows; ++r) {

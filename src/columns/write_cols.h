@@ -34,7 +34,6 @@ class ColumnFileWriter {
 
  private:
   static constexpr std::size_t kSharedRun = 1 << 18;  // bytes of rows when shared out
-  static constexpr std::size_t kChannelsEach = 1;     // fewest channels a helper takes
   static constexpr std::size_t kNoGap = static_cast<std::size_t>(-1);
   /// The first field in row order that could not be filled.
   struct Gap {
@@ -44,9 +43,9 @@ class ColumnFileWriter {
   };
   Gap fill_channels(char* base, std::size_t c0, std::size_t c1, int rows,
                     std::span<const int> nwidth);
-  /// Rows laid out evenly from `at`, `row_len` bytes each, the first one row j0.
+  /// Rows laid out evenly from the start of a block, `row_len` bytes each, the first
+  /// one row j0.
   struct Times {
-    std::size_t at;
     std::size_t row_len;
     float dt;
     int j0;

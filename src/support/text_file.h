@@ -119,10 +119,7 @@ class TextReader {
   /// The offset in the file of the next line, or -1 when the reader cannot tell (the
   /// last line's end is not yet wholly seen).
   long long offset() const {
-    if (skip_lf_ || discard_) return -1;
-    std::size_t at =
-        next_ < found_ ? static_cast<std::size_t>(lines_[next_].data() - buf_.get()) : pos_;
-    return base_ + static_cast<long long>(at);
+    return skip_lf_ || discard_ ? -1 : taken();
   }
   /// The offset in the file up to which the reader has taken its bytes (a CR ending the
   /// last line included, an LF that may follow it not).
