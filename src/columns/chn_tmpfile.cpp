@@ -12,15 +12,12 @@
 #include "columns/chn_tmpfile.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <exception>
-#include <mutex>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "support/fixed_io.h"
+#include "support/job_pool.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/team.h"
@@ -100,123 +97,75 @@ std::string rd_err(int k) {
 
 }  // namespace
 
-struct ChnTmpfileWriter::Block {
+// A block copied whole on a helper thread: its reader, its file, and what went wrong.
+struct ChnTmpfileWriter::Block : JobPool::Job {
   Shape shape;
   int count = 0;  // lines of the block the run found
   std::unique_ptr<ByteSource> source;
   std::string input_name, tmp_name;
   std::unique_ptr<ByteSink> sink;
-  bool done = false;
   int missing = 0;         // a line the helper did not find (the file changed)
   std::exception_ptr why;  // the helper's failure
-};
-
-// A few threads that copy blocks in the order given, each block whole on one thread.
-class ChnTmpfileWriter::Helpers {
- public:
-  explicit Helpers(std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) threads_.emplace_back([this] { serve(); });
-  }
-  ~Helpers() {
-    {
-      std::unique_lock<std::mutex> lock(m_);
-      quit_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  /// Hands over a block, once fewer than kInFlight are unfinished.
-  void add(std::unique_ptr<Block> b) {
-    std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return unfinished() < kInFlight; });
-    blocks_.push_back(std::move(b));
-    work_.notify_one();
-  }
-  /// Waits for every block; returns them, in order, and forgets them.
-  std::deque<std::unique_ptr<Block>> finish() {
-    std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return unfinished() == 0; });
-    next_ = 0;
-    return std::exchange(blocks_, {});
-  }
-  bool idle() {
-    std::unique_lock<std::mutex> lock(m_);
-    return blocks_.empty();
-  }
-  /// The oldest blocks that are done, taken off in order up to the first one not done.
-  std::vector<std::unique_ptr<Block>> take_done() {
-    std::unique_lock<std::mutex> lock(m_);
-    std::vector<std::unique_ptr<Block>> done;
-    while (!blocks_.empty() && blocks_.front()->done) {
-      done.push_back(std::move(blocks_.front()));
-      blocks_.pop_front();
-      --next_;  // a block that is done was taken by a thread
-    }
-    return done;
-  }
-
- private:
-  static constexpr std::size_t kInFlight = 4;
-  std::size_t unfinished() const {
-    return static_cast<std::size_t>(
-        std::count_if(blocks_.begin(), blocks_.end(), [](const auto& b) { return !b->done; }));
-  }
-  void serve() {
-    WriterPool pool;  // this thread's own buffers
-    std::vector<std::string_view> fields;
-    std::unique_lock<std::mutex> lock(m_);
-    for (;;) {
-      work_.wait(lock, [this] { return quit_ || next_ < blocks_.size(); });
-      if (next_ >= blocks_.size()) return;
-      Block& b = *blocks_[next_++];
-      lock.unlock();
-      copy(b, pool, fields);
-      lock.lock();
-      b.done = true;
-      done_.notify_all();
-    }
-  }
-  static void copy(Block& b, WriterPool& pool, std::vector<std::string_view>& fields) {
+  void run() override {
+    thread_local WriterPool pool;  // each helper's own buffers and write-behind thread
+    thread_local std::vector<std::string_view> fields;
     try {
-      TextReader in(std::move(b.source), b.input_name);
-      TextWriter out(std::move(b.sink), b.tmp_name, &pool);
-      fields.assign(static_cast<std::size_t>(std::max(b.shape.read.text_count(), b.shape.nperline)),
+      TextReader in(std::move(source), input_name);
+      TextWriter out(std::move(sink), tmp_name, &pool);
+      fields.assign(static_cast<std::size_t>(std::max(shape.read.text_count(), shape.nperline)),
                     {});
-      b.missing = copy_lines(in, out, b.shape, b.count, fields);
+      missing = copy_lines(in, out, shape, count, fields);
       out.close();
     } catch (const Stop&) {
-      b.why = std::current_exception();
+      why = std::current_exception();
     }
   }
-  std::mutex m_;
-  std::condition_variable work_, done_;
-  std::deque<std::unique_ptr<Block>> blocks_;  // handed over and not yet looked at by drain()
-  std::size_t next_ = 0;                       // the first not yet taken by a thread
-  bool quit_ = false;
-  std::vector<std::thread> threads_;
 };
 
 ChnTmpfileWriter::ChnTmpfileWriter(Run& run) : run_(run) {}
 
 ChnTmpfileWriter::~ChnTmpfileWriter() {
   // An early end: the helpers finish their blocks, whose failures no longer matter.
-  if (helpers_) helpers_->finish();
+  for (const std::unique_ptr<Block>& b : blocks_) helpers_->wait(*b);
+}
+
+void ChnTmpfileWriter::settle(const Block& b) {
+  if (b.why) std::rethrow_exception(b.why);
+  if (b.missing) run_.nerrmsg(rd_err(b.missing), 2);
 }
 
 void ChnTmpfileWriter::poll() {
-  if (!helpers_) return;
-  for (const std::unique_ptr<Block>& b : helpers_->take_done()) {
-    if (b->why) std::rethrow_exception(b->why);
-    if (b->missing) run_.nerrmsg(rd_err(b->missing), 2);
+  while (!blocks_.empty() && helpers_->done(*blocks_.front())) {
+    std::unique_ptr<Block> b = std::move(blocks_.front());
+    blocks_.pop_front();
+    settle(*b);
   }
 }
 
 void ChnTmpfileWriter::drain() {
-  if (!helpers_ || helpers_->idle()) return;
-  for (const std::unique_ptr<Block>& b : helpers_->finish()) {
-    if (b->why) std::rethrow_exception(b->why);
-    if (b->missing) run_.nerrmsg(rd_err(b->missing), 2);
+  while (!blocks_.empty()) {
+    helpers_->wait(*blocks_.front());
+    std::unique_ptr<Block> b = std::move(blocks_.front());
+    blocks_.pop_front();
+    settle(*b);  // the blocks after a failed one are done, and no longer matter
   }
+}
+
+void ChnTmpfileWriter::hand_over(std::unique_ptr<Block> b) {
+  if (!helpers_) helpers_ = std::make_unique<JobPool>(helper_threads(kHelpers));
+  // At most kInFlight blocks unfinished: the run reads on no further ahead.
+  std::size_t unfinished = 0;
+  for (const std::unique_ptr<Block>& old : blocks_) {
+    if (!helpers_->done(*old)) ++unfinished;
+  }
+  for (std::size_t k = 0; unfinished >= kInFlight && k < blocks_.size(); ++k) {
+    if (!helpers_->done(*blocks_[k])) {
+      helpers_->wait(*blocks_[k]);
+      --unfinished;
+    }
+  }
+  helpers_->add(*b);
+  blocks_.push_back(std::move(b));
 }
 
 int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline,
@@ -253,7 +202,6 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
     again = in.source().reopen_at(in.offset());
   }
   if (again && again->reads_on_any_thread() && helper_threads(kHelpers) > 0) {
-    if (!helpers_) helpers_ = std::make_unique<Helpers>(helper_threads(kHelpers));
     auto block = std::make_unique<Block>();
     block->input_name = in.name();
     block->source = std::move(again);
@@ -263,7 +211,7 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
     block->sink = run_.units.take_sink(lu_);
     int count = block->count, nlines = b.nlines;
     block->shape = std::move(b);
-    helpers_->add(std::move(block));
+    hand_over(std::move(block));
     if (count < nlines) {
       drain();
       run_.nerrmsg(rd_err(count + 1), 2);

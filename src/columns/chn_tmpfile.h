@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 namespace quintrel {
 
 struct Run;
+class JobPool;
 
 /// "A_chn.", "V_chn." or "D_chn." by block kind ("unkwn." for another), then the
 /// three-digit channel: "A_chn.001".
@@ -48,12 +50,15 @@ class ChnTmpfileWriter {
   struct Shape;  // a block's lines and fields
 
  private:
-  struct Block;  // a block handed to a helper
-  class Helpers;
+  static constexpr std::size_t kInFlight = 4;  // blocks unfinished at most
+  struct Block;                                // a block handed to a helper
+  void hand_over(std::unique_ptr<Block> b);
+  void settle(const Block& b);
   Run& run_;
   int lu_ = -1;
-  std::vector<std::string_view> fields_;  // one input line's fields, reused
-  std::unique_ptr<Helpers> helpers_;
+  std::vector<std::string_view> fields_;       // one input line's fields, reused
+  std::unique_ptr<JobPool> helpers_;           // started at the first long block
+  std::deque<std::unique_ptr<Block>> blocks_;  // handed over and not yet settled, in order
 };
 
 }  // namespace quintrel

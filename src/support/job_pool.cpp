@@ -41,6 +41,11 @@ void JobPool::wait(Job& job) {
   done_.wait(lock, [&] { return job.done_; });
 }
 
+bool JobPool::done(const Job& job) {
+  std::lock_guard<std::mutex> lock(m_);
+  return job.done_;
+}
+
 void JobPool::serve() {
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {

@@ -33,6 +33,8 @@ class JobPool {
   void add(Job& job);
   /// Waits until the job has run; a job never added counts as run.
   void wait(Job& job);
+  /// True when the job has run (or was never added); does not wait.
+  bool done(const Job& job);
 
  private:
   void serve();
