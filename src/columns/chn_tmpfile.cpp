@@ -7,8 +7,9 @@
 // (they must all be there before it reads on) and notes where the block
 // starts; the helper reads the block again from there through a source of its
 // own and writes the file. Blocks of different files so go to the disk side by
-// side. Whatever a helper meets is kept until drain(), in the blocks' order, so
-// the run ends with the failure a block-by-block copy would have met first.
+// side. Whatever a helper meets is kept until poll() or drain() take it, in the
+// blocks' order, so the run ends with the failure a block-by-block copy would
+// have met first.
 #include "columns/chn_tmpfile.h"
 
 #include <algorithm>
