@@ -1,5 +1,7 @@
 #include "support/job_pool.h"
 
+#include "support/spin.h"
+
 namespace quintrel {
 
 JobPool::JobPool(std::size_t threads) {
@@ -12,6 +14,7 @@ JobPool::~JobPool() {
     quit_ = true;
     for (Job* j : queue_) j->done_ = true;
     queue_.clear();
+    queued_ = 0;
   }
   work_.notify_all();
   done_.notify_all();
@@ -23,22 +26,25 @@ void JobPool::add(Job& job) {
     std::lock_guard<std::mutex> lock(m_);
     job.done_ = false;
     queue_.push_back(&job);
+    queued_ = queue_.size();
   }
   work_.notify_one();
 }
 
 void JobPool::wait(Job& job) {
+  if (!threads_.empty()) spin_until([&] { return job.done_.load(std::memory_order_acquire); });
   std::unique_lock<std::mutex> lock(m_);
   // Without threads the jobs run here, in their order, up to this one.
   while (threads_.empty() && !job.done_ && !queue_.empty()) {
     Job* next = queue_.front();
     queue_.pop_front();
+    queued_ = queue_.size();
     lock.unlock();
     next->run();
     lock.lock();
     next->done_ = true;
   }
-  done_.wait(lock, [&] { return job.done_; });
+  done_.wait(lock, [&] { return job.done_.load(); });
 }
 
 bool JobPool::done(const Job& job) {
@@ -49,10 +55,16 @@ bool JobPool::done(const Job& job) {
 void JobPool::serve() {
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {
+    if (queue_.empty() && !quit_) {
+      lock.unlock();
+      spin_until([this] { return queued_.load(std::memory_order_acquire) > 0; });
+      lock.lock();
+    }
     work_.wait(lock, [this] { return quit_ || !queue_.empty(); });
     if (queue_.empty()) return;
     Job* job = queue_.front();
     queue_.pop_front();
+    queued_ = queue_.size();
     lock.unlock();
     job->run();
     lock.lock();

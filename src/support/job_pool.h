@@ -2,6 +2,7 @@
 // but its own job; the owner waits for each job before it takes the results.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -20,7 +21,7 @@ class JobPool {
 
    private:
     friend class JobPool;
-    bool done_ = true;  // not waiting to run nor running
+    std::atomic<bool> done_{true};  // not waiting to run nor running
   };
 
   explicit JobPool(std::size_t threads);
@@ -41,6 +42,7 @@ class JobPool {
   std::mutex m_;
   std::condition_variable work_, done_;
   std::deque<Job*> queue_;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), read while polling
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "support/spin.h"
+
 namespace quintrel {
 
+std::size_t processors() {
+  static const std::size_t cpus = std::thread::hardware_concurrency();
+  return cpus;
+}
+
 std::size_t helper_threads(std::size_t most) {
-  std::size_t cpus = std::thread::hardware_concurrency();
+  std::size_t cpus = processors();
   return cpus <= 1 ? 0 : std::min(most, cpus - 1);
 }
 
@@ -34,6 +41,7 @@ void Team::run(std::size_t n, const std::function<void(std::size_t)>& part) {
   }
   start_.notify_all();
   part(0);
+  spin_until([this] { return pending_.load(std::memory_order_acquire) == 0; });
   std::unique_lock<std::mutex> lock(m_);
   done_.wait(lock, [this] { return pending_ == 0; });
   part_ = nullptr;
@@ -43,6 +51,11 @@ void Team::serve(std::size_t k) {
   unsigned long long seen = 0;
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {
+    if (!quit_ && job_ == seen) {
+      lock.unlock();
+      spin_until([&] { return job_.load(std::memory_order_acquire) != seen; });
+      lock.lock();
+    }
     start_.wait(lock, [&] { return quit_ || job_ != seen; });
     if (quit_) return;
     seen = job_;

@@ -2,6 +2,7 @@
 // common: the caller does a part itself and waits for the rest.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace quintrel {
+
+/// The processors of the machine, asked once: the system answers by reading a file.
+std::size_t processors();
 
 /// Helper threads to start for work that `most` of them could share: fewer where the
 /// machine has fewer processors, none where it has one.
@@ -35,9 +39,10 @@ class Team {
   std::mutex m_;
   std::condition_variable start_, done_;
   const std::function<void(std::size_t)>* part_ = nullptr;
-  std::size_t parts_ = 0;       // parts of the current job
-  std::size_t pending_ = 0;     // helper parts not yet finished
-  unsigned long long job_ = 0;  // number of the current job
+  std::size_t parts_ = 0;  // parts of the current job
+  // Also read without the lock, while polling:
+  std::atomic<std::size_t> pending_{0};     // helper parts not yet finished
+  std::atomic<unsigned long long> job_{0};  // number of the current job
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };

@@ -13,11 +13,13 @@
 #include "support/text_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "support/spin.h"
 #include "support/stop.h"
 
 namespace quintrel {
@@ -279,6 +281,7 @@ class WriteBehind {
   /// Waits until the block handed over last is saved; false with the error of the first
   /// failed write since the last reset().
   bool wait(int& err) {
+    spin_until([this] { return !busy_.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(m_);
     cv_.wait(lock, [this] { return !busy_; });
     err = err_;
@@ -303,6 +306,11 @@ class WriteBehind {
   void run() {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
+      if (!busy_ && !quit_) {
+        lock.unlock();
+        spin_until([this] { return busy_.load(std::memory_order_acquire); });
+        lock.lock();
+      }
       cv_.wait(lock, [this] { return busy_ || quit_; });
       if (!busy_) return;
       if (!failed_) {
@@ -323,7 +331,8 @@ class WriteBehind {
   ByteSink* sink_ = nullptr;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
-  bool busy_ = false, quit_ = false, failed_ = false;
+  std::atomic<bool> busy_{false};  // also read without the lock, while polling
+  bool quit_ = false, failed_ = false;
   int err_ = 0;
   std::thread thread_;  // last, so that it starts with everything above in place
 };
