@@ -648,6 +648,93 @@ bool copy_plain_field(char* to, std::string_view f, int implied, std::size_t wid
   return true;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+constexpr std::uint64_t kBlanks = kOnes * ' ', kZeros = kOnes * '0';
+
+// A field of up to 8 characters at `at` of `line`, `n` long, right-aligned in eight bytes
+// after blanks, its first character in the lowest byte. Seven-character fields, the
+// usual, are loaded whole from the line: bytes stored one by one and read back as
+// one word would stall the processor.
+std::uint64_t short_field_word(std::string_view line, std::size_t at, std::size_t n) {
+  std::uint64_t x = kBlanks;
+  if (n == 7 && at >= 1) {
+    std::memcpy(&x, line.data() + at - 1, 8);
+    return (x & ~std::uint64_t{0xFF}) | ' ';
+  }
+  if (n == 7 && line.size() >= at + 8) {
+    std::memcpy(&x, line.data() + at, 8);
+    return (x << 8) | ' ';
+  }
+  std::memcpy(reinterpret_cast<char*>(&x) + (8 - n), line.data() + at, n);
+  return x;
+}
+
+// Fields of up to 8 characters written with 3 decimals in 9 or more (film pairs),
+// given as short_field_word lays them out: what copy_plain_field writes, found for
+// all the characters at once, as the character-by-character way branches on every
+// blank and digit where the processor cannot foresee where a number starts.
+bool copy_short_field(char* to, std::uint64_t x, int implied, std::size_t width) {
+  if (x & kHigh) return false;
+  // With every byte below 0x80, no sum below carries into the next byte.
+  auto equal = [x](char c) {  // the high bit of each byte that is c
+    std::uint64_t t = x ^ (kOnes * static_cast<unsigned char>(c));
+    return ~(((t & ~kHigh) + ~kHigh) | t) & kHigh;
+  };
+  std::uint64_t digit = (x + kOnes * (0x80 - '0')) & ~(x + kOnes * (0x80 - '9' - 1)) & kHigh;
+  auto bits = [](std::uint64_t m) {  // bit k from the high bit of byte k
+    return static_cast<unsigned>(((m >> 7) * 0x0102040810204080) >> 56);
+  };
+  unsigned blank = bits(equal(' ')), minus = bits(equal('-')), point = bits(equal('.'));
+  unsigned digits = bits(digit);
+  unsigned lead = static_cast<unsigned>(std::countr_one(blank));
+  if (lead >= 8) return false;
+  bool negative = (minus >> lead) & 1u;
+  // After the leading blanks and the sign only digits and a point, at most 7 digits and
+  // at most one point.
+  unsigned rest = 0xFFu & ~((1u << (lead + (negative ? 1u : 0u))) - 1);
+  if ((digits | point) != rest || digits == 0 || digits == 0xFF || (point & (point - 1)) != 0) {
+    return false;
+  }
+  int has = point ? 7 - std::countr_zero(point) : implied;
+  if (has < 0 || has > 3) return false;
+  // The digits as one number, the point read as a 0 digit.
+  std::uint64_t dm = (digit >> 7) * 0xFF;
+  std::uint64_t v = ((x & dm) | (kZeros & ~dm)) - kZeros;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+  std::uint64_t q = 0;  // thousandths
+  if (!point) {
+    q = v * kPow10u[static_cast<std::size_t>(3 - has)];
+  } else if (has == 0) {
+    q = v / 10 * 1000;
+  } else if (has == 1) {
+    q = v / 100 * 1000 + v % 100 * 100;
+  } else if (has == 2) {
+    q = v / 1000 * 1000 + v % 1000 * 10;
+  } else {
+    q = v / 10000 * 1000 + v % 10000;
+  }
+  if (q >= (std::uint64_t{1} << 23)) return false;
+  // "WWWW.FFF" in the last eight characters, the leading zeros of WWWW blank.
+  std::size_t whole = static_cast<std::size_t>(q / 1000), frac = static_cast<std::size_t>(q % 1000);
+  char text[8];
+  std::memcpy(text, &kDigitPairs[whole / 100 * 2], 2);
+  std::memcpy(text + 2, &kDigitPairs[whole % 100 * 2], 2);
+  text[4] = '.';
+  text[5] = static_cast<char>('0' + frac / 100);
+  std::memcpy(text + 6, &kDigitPairs[frac % 100 * 2], 2);
+  unsigned zeros = (whole < 10 ? 1u : 0u) + (whole < 100 ? 1u : 0u) + (whole < 1000 ? 1u : 0u);
+  std::uint64_t word = 0;
+  std::memcpy(&word, text, 8);
+  std::uint64_t keep = ~std::uint64_t{0} << (8 * zeros);
+  word = (word & keep) | (kBlanks & ~keep);
+  std::memset(to, ' ', width - 8);
+  std::memcpy(to + width - 8, &word, 8);
+  to[width - 9 + zeros] = negative ? '-' : ' ';
+  return true;
+}
+
 }  // namespace
 
 ReadResult copy_real_values(TextReader& in, std::size_t n, int per_line, int width, int implied,
@@ -661,6 +748,8 @@ ReadResult copy_real_values(TextReader& in, std::size_t n, int per_line, int wid
   std::size_t ow = static_cast<std::size_t>(rows.width);
   std::size_t usual = static_cast<std::size_t>(per_line) * w;
   int in_row = 0;
+  bool short_fields =
+      std::endian::native == std::endian::little && w <= 8 && rows.decimals == 3 && ow >= 9;
   std::string other;
   ReadResult r;
   while (k < n) {
@@ -682,7 +771,10 @@ ReadResult copy_real_values(TextReader& in, std::size_t n, int per_line, int wid
     char* to = out.data() + start;
     for (std::size_t j = 0; j < m; ++j, ++k) {
       std::string_view f = field_view(line, j * w, w);
-      if (!copy_plain_field(to, f, implied, ow, rows.decimals)) {
+      bool copied = short_fields && !f.empty()
+                        ? copy_short_field(to, short_field_word(line, j * w, f.size()), implied, ow)
+                        : copy_plain_field(to, f, implied, ow, rows.decimals);
+      if (!copied) {
         other.clear();
         if (!append_real_field(other, f, implied, rows.width, rows.decimals)) {
           r.status = kReadBadField;

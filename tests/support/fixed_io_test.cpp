@@ -565,10 +565,55 @@ TEST_F(ReadValuesTest, CopiedRealsAreThoseOfTheGeneralWriter) {
     std::string got;
     ReadResult r = copy_real_values(reader(line + "\r\n"), 4, 4, width, implied, got,
                                     RealRows{11, decimals, 2});
-    ASSERT_EQ(r.status == kReadOk, ok) << "\"" << line << "\" " << width << " " << implied << " "
-                                       << decimals << " " << r.detail;
+    ASSERT_EQ(r.status == kReadOk, ok)
+        << "\"" << line << "\" " << width << " " << implied << " " << decimals << " " << r.detail;
     if (ok) {
       ASSERT_EQ(got, want) << "\"" << line << "\" " << implied << " " << decimals;
+    }
+  }
+}
+
+// Short fields written with 3 decimals (film pairs) are read a word at a time: each
+// place of a field in its line (first, inside, last, cut by the line end), each
+// number shape and each stray character must come out as append_real_field has it.
+TEST_F(ReadValuesTest, ShortFieldsWithThreeDecimalsAsTheGeneralWriter) {
+  std::mt19937 random(5);
+  const std::string odd = " .-+eE0x\t\x7f\x80\xff";
+  for (int trial = 0; trial < 40000; ++trial) {
+    int width = trial % 2 == 0 ? 7 : static_cast<int>(1 + random() % 8);
+    int implied = static_cast<int>(random() % 5) - 1;
+    int out_width = random() % 3 == 0 ? 9 : 11;
+    int per_line = static_cast<int>(1 + random() % 10);
+    std::string line, want;
+    bool ok = true;
+    for (int k = 0; k < per_line; ++k) {
+      std::string f;
+      int blanks = static_cast<int>(random() % static_cast<unsigned>(width + 1));
+      f.assign(static_cast<std::size_t>(blanks), ' ');
+      if (random() % 2) f += '-';
+      int point = random() % 3 ? -1 : static_cast<int>(random() % 8);
+      while (static_cast<int>(f.size()) < width) {
+        f += static_cast<int>(f.size()) == point ? '.' : static_cast<char>('0' + random() % 10);
+      }
+      if (random() % 8 == 0) f[random() % f.size()] = odd[random() % odd.size()];
+      f.resize(static_cast<std::size_t>(width));
+      line += f;
+    }
+    // Now and then the line stops inside or before its last field.
+    if (random() % 6 == 0) line.resize(random() % (line.size() + 1));
+    for (int k = 0; k < per_line && ok; ++k) {
+      std::size_t at = static_cast<std::size_t>(k * width);
+      std::string_view f = at < line.size() ? std::string_view(line).substr(at, width) : "";
+      ok = append_real_field(want, f, implied, out_width, 3);
+      if (ok && (k % 2 == 1 || k + 1 == per_line)) want += '\n';
+    }
+    std::string got;
+    ReadResult r = copy_real_values(reader(line + "\r\n"), static_cast<std::size_t>(per_line),
+                                    per_line, width, implied, got, RealRows{out_width, 3, 2});
+    ASSERT_EQ(r.status == kReadOk, ok)
+        << "\"" << line << "\" " << width << " " << implied << " " << r.detail;
+    if (ok) {
+      ASSERT_EQ(got, want) << "\"" << line << "\" " << width << " " << implied;
     }
   }
 }
