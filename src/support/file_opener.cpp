@@ -52,7 +52,8 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
   std::string word = lowered(fit(mode, 6));
   word[0] = static_cast<char>(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 32 : word[0]);
   std::string shown = fit(filnam, 60);
-  std::string path = resolve_name(run_.fs, name);
+  bool found = false;  // the lookup already tells whether the file is there
+  std::string path = resolve_name(run_.fs, name, &found);
 
   opnErr = kOpenOk;
   if (run_.units.name_open(path)) {
@@ -95,7 +96,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       status_line(err);
     }
   } else if (kind == "Append") {
-    if (!run_.fs.exists(path)) {
+    if (!found) {
       if (fail_digit == 1) {
         run_.mesag("*Opnfil: Append file missing:" + shown, 2);
         stop_run("Terminating");
@@ -111,7 +112,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       status_line(err);
     }
   } else if (kind == "Output") {
-    if (run_.fs.exists(path)) {
+    if (found) {
       if (overwrite == 0 || overwrite == 1) {
         opnErr = kOpenKept;
       } else if (overwrite == 2) {

@@ -112,8 +112,11 @@ class FdSink : public ByteSink {
 
 }  // namespace
 
-std::string resolve_name(FileSystem& fs, const std::string& name) {
-  if (name.empty() || fs.exists(name)) return name;
+std::string resolve_name(FileSystem& fs, const std::string& name, bool* found) {
+  bool dummy = false;
+  bool& there = found ? *found : dummy;
+  there = !name.empty() && fs.exists(name);
+  if (name.empty() || there) return name;
   std::vector<std::string> parts = split_path(name);
   std::string dir;  // resolved prefix, ending in "/" unless empty
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -122,6 +125,7 @@ std::string resolve_name(FileSystem& fs, const std::string& name) {
     std::string spelled = part;
     // A one-part name was just looked for as spelled.
     bool missing = parts.size() == 1 || !fs.exists(dir + part);
+    if (last) there = !missing;
     if (!part.empty() && part != "." && part != ".." && missing) {
       // The first variant in sorted order.
       std::vector<std::string> entries = fs.list_dir(dir.empty() ? "" : dir);
@@ -130,6 +134,7 @@ std::string resolve_name(FileSystem& fs, const std::string& name) {
         if (same_nocase(e, part) && (!first || e < *first)) first = &e;
       }
       if (first) spelled = *first;
+      if (last) there = first != nullptr;
       if (spelled == part) {
         // Nothing of that name: keep the rest as given.
         std::string rest = dir + part;

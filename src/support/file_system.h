@@ -66,7 +66,8 @@ class FileSystem {
 
 /// The spelling under which `name` exists, matching each path component without
 /// regard to case; for a missing file, its directory resolved and the last part as given.
-std::string resolve_name(FileSystem& fs, const std::string& name);
+/// `found`, when given, tells which of the two it was.
+std::string resolve_name(FileSystem& fs, const std::string& name, bool* found = nullptr);
 
 /// True when `name` matches `pattern` ("?" one character; letters in any case).
 bool matches_pattern(const std::string& name, const std::string& pattern);

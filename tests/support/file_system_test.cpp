@@ -23,27 +23,40 @@ const char* const kTree[] = {"Downloads/CE58667.V2", "QUAKE.V2", "A_Chn.001",
 struct ResolveCase {
   const char* given;
   const char* found;
+  bool exists;
 };
 const ResolveCase kResolve[] = {
-    {"downloads/ce58667.v2", "Downloads/CE58667.V2"},
-    {"DOWNLOADS/Ce58667.v2", "Downloads/CE58667.V2"},
-    {"quake.v2", "QUAKE.V2"},
-    {"./quake.v2", "./QUAKE.V2"},
-    {"a_chn.001", "A_Chn.001"},
-    {"A_chn.001", "A_Chn.001"},
-    {"DATA/sub/X.TXT", "data/Sub/x.txt"},
-    {"ab", "ab"},  // an exact match wins
-    {"AB", "AB"},
-    {"Ab", "AB"},  // otherwise the first in sorted order
-    {"missing.txt", "missing.txt"},
-    {"downloads/new.txt", "Downloads/new.txt"},  // a new file goes into the existing directory
-    {"nodir/ce58667.v2", "nodir/ce58667.v2"},
+    {"downloads/ce58667.v2", "Downloads/CE58667.V2", true},
+    {"DOWNLOADS/Ce58667.v2", "Downloads/CE58667.V2", true},
+    {"Downloads/Ce58667.v2", "Downloads/CE58667.V2", true},
+    {"downloads/CE58667.V2", "Downloads/CE58667.V2", true},  // only the directory differs
+    {"quake.v2", "QUAKE.V2", true},
+    {"./quake.v2", "./QUAKE.V2", true},
+    {"a_chn.001", "A_Chn.001", true},
+    {"A_chn.001", "A_Chn.001", true},
+    {"DATA/sub/X.TXT", "data/Sub/x.txt", true},
+    {"ab", "ab", true},  // an exact match wins
+    {"AB", "AB", true},
+    {"Ab", "AB", true},  // otherwise the first in sorted order
+    {"missing.txt", "missing.txt", false},
+    {"downloads/new.txt", "Downloads/new.txt",
+     false},  // a new file goes into the existing directory
+    {"nodir/ce58667.v2", "nodir/ce58667.v2", false},
+    {"data/nodir/x.txt", "data/nodir/x.txt", false},
 };
+
+void expect_resolved(FileSystem& fs) {
+  for (const ResolveCase& c : kResolve) {
+    bool exists = !c.exists;
+    EXPECT_EQ(resolve_name(fs, c.given, &exists), c.found) << c.given;
+    EXPECT_EQ(exists, c.exists) << c.given;
+  }
+}
 
 TEST(FileSystemTest, NamesResolveWithoutRegardToCaseInMemory) {
   MemoryFileSystem fs;
   for (const char* name : kTree) fs.files()[name] = "x";
-  for (const ResolveCase& c : kResolve) EXPECT_EQ(resolve_name(fs, c.given), c.found) << c.given;
+  expect_resolved(fs);
 }
 
 TEST(FileSystemTest, NamesResolveWithoutRegardToCaseOnDisk) {
@@ -56,7 +69,7 @@ TEST(FileSystemTest, NamesResolveWithoutRegardToCaseOnDisk) {
     GTEST_SKIP() << "the scratch directory ignores case itself";
   }
   RealFileSystem fs(dir.path());
-  for (const ResolveCase& c : kResolve) EXPECT_EQ(resolve_name(fs, c.given), c.found) << c.given;
+  expect_resolved(fs);
 }
 
 TEST(FileSystemTest, RealFilesReadWriteAndAppend) {
