@@ -7,12 +7,14 @@
 #include "columns/vol1_pairs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <vector>
 
+#include "support/file_system.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -33,15 +35,25 @@ constexpr std::size_t kLineWidth = kFieldsPerLine * kFieldWidth;
 int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts, int StaChn,
                                      int ktest) {
   if (lu_ < 0) lu_ = run_.nextlu();
+  last_ahead_ = nullptr;
   if (ktest >= 1) run_.console.line(" >>In write_vol1_pairs: Chn= " + std::to_string(StaChn));
   std::string chn = zero_padded(StaChn, 3);
   std::string name = output_names(run_.fs, infile).with("." + chn);
+  bool existed = before_creating(name);
   if (run_.opnfil(lu_, name, "output", 42) != 0) {
     run_.nerrmsg("Could not open pair file \"" + name + "\" for Chn " + std::to_string(StaChn), 2);
   }
   TextReader& in = run_.units.reader(lu);
+  std::string title = "       Time  v1Achn" + chn;
+  summary_ =
+      "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
+  // A file that existed goes channel by channel: a failure before it must find it as it was.
+  if (ktest == 0 && helpers_ > 0 && !run_.csv_twins && !existed && npts > 0 &&
+      go_ahead(in, title, npts, StaChn)) {
+    return 0;
+  }
   TextWriter& out = run_.units.writer(lu_);
-  out.line("       Time  v1Achn" + chn);
+  out.line(title);
 
   if (ktest == 0 && helpers_ > 0 && npts > 2 * kChunk * kChunksAtOnce) {
     copy_shared(in, out, npts, StaChn);
@@ -56,8 +68,6 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
     }
   }
   run_.units.close(lu_);
-  summary_ =
-      "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
   if (run_.csv_twins) twin_summary_ = twin_.write(name, CsvLayout{{11, 11}, {11, 11}}, ktest);
   if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
   return 0;
@@ -167,8 +177,6 @@ bool take_lines(TextReader& in, int k, std::string& lines) {
 PairFileWriter::PairFileWriter(Run& run, std::size_t helpers)
     : run_(run), twin_(run), helpers_(helpers) {}
 
-PairFileWriter::~PairFileWriter() = default;
-
 // The run reads the lines of a job's chunks (their count follows from the pairs) and
 // goes on while helpers convert; the jobs' pairs are written in their order, and the
 // first failure in that order ends the run, as reading chunk by chunk would.
@@ -242,7 +250,157 @@ void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int 
   while (!jobs.empty()) settle();
 }
 
+namespace {
+
+// A file written on the thread that writes to it: a helper converting a channel ahead
+// writes its pair file itself, with no thread of its own behind it.
+class SameThreadSink : public ByteSink {
+ public:
+  explicit SameThreadSink(std::unique_ptr<ByteSink> sink) : sink_(std::move(sink)) {}
+  bool write(const char* data, std::size_t n) override { return sink_->write(data, n); }
+  bool close() override { return sink_->close(); }
+  int error() const override { return sink_->error(); }
+
+ private:
+  std::unique_ptr<ByteSink> sink_;
+};
+
+}  // namespace
+
+// A channel converted ahead: its pairs read again from where they start and written
+// as write_vol1_pairs writes them in turn; the failure it met, and what the run did
+// while it was under way.
+struct PairFileWriter::Ahead : JobPool::Job {
+  std::unique_ptr<ByteSource> source;
+  std::unique_ptr<ByteSink> sink;
+  std::string input, name, title;  // the input's name, the pair file's, the first line
+  long before = 0;                 // the input's line number before the first pair line
+  int npts = 0, StaChn = 0;
+  std::atomic<bool> cancel{false};  // a channel before it failed: its file goes
+  ReadResult r;
+  std::exception_ptr why;  // a failed read or write of the platform
+  // Kept by the run:
+  std::string summary;
+  bool due = false;               // the channel is whole: its summary is to be logged
+  std::vector<std::string> held;  // log lines that follow it
+  std::vector<std::string> made;  // files the run created after it was handed over
+
+  void run() override {
+    try {
+      TextReader in(std::move(source), input);
+      in.count_lines_from(before);
+      TextWriter out(std::make_unique<SameThreadSink>(std::move(sink)), name);
+      out.line(title);
+      for (int first = 1; first <= npts && !cancel; first += kChunk) {
+        int n = std::min(first + kChunk - 1, npts) - first + 1;
+        r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine, kFieldWidth,
+                             kImpliedDecimals, out.direct(), kPairRows);
+        // A bad chunk leaves nothing of itself; what came before is saved as the
+        // writer goes, as in turn.
+        if (r.status != kReadOk) return;
+        out.done_direct();
+      }
+      out.close();
+    } catch (...) {
+      why = std::current_exception();
+    }
+  }
+};
+
+PairFileWriter::~PairFileWriter() {
+  // A run that ended otherwise than by a stop may leave channels under way.
+  for (auto& a : ahead_) a->cancel = true;
+  for (auto& a : ahead_) pool_->wait(*a);
+}
+
+bool PairFileWriter::go_ahead(TextReader& in, const std::string& title, int npts, int StaChn) {
+  long long at = in.offset();
+  if (at < 0 || !run_.units.writer(lu_).writes_on_any_thread()) return false;
+  std::unique_ptr<ByteSource> again = in.source().reopen_at(at);
+  if (!again || !again->reads_on_any_thread()) return false;
+  if (!pool_) pool_ = std::make_unique<JobPool>(helpers_);
+  while (ahead_.size() >= helpers_) settle_first();  // no further ahead than the helpers go
+  auto a = std::make_unique<Ahead>();
+  a->name = run_.units.writer(lu_).name();
+  a->sink = run_.units.take_sink(lu_);
+  a->source = std::move(again);
+  a->input = in.name();
+  a->title = title;
+  a->before = in.line_number();
+  a->npts = npts;
+  a->StaChn = StaChn;
+  a->summary = summary_;
+  summary_.clear();
+  // The run passes over the lines, every chunk on lines of its own.
+  std::size_t lines = 0;
+  for (int first = 1; first <= npts; first += kChunk) {
+    int n = std::min(first + kChunk - 1, npts) - first + 1;
+    lines += static_cast<std::size_t>((2 * n + kFieldsPerLine - 1) / kFieldsPerLine);
+  }
+  pool_->add(*a);
+  last_ahead_ = a.get();
+  ahead_.push_back(std::move(a));
+  // A file that ends among the pairs fails there: the helper meets its end too.
+  if (in.skip_lines(lines, kLineWidth) < lines) drain();
+  return true;
+}
+
+void PairFileWriter::settle_first() {
+  std::unique_ptr<Ahead> a = std::move(ahead_.front());
+  ahead_.pop_front();
+  if (a.get() == last_ahead_) last_ahead_ = nullptr;
+  pool_->wait(*a);
+  if (a->why || a->r.status != kReadOk) {
+    // Nothing of the channels after it may stay: they stop, their files go, their
+    // lines are dropped.
+    std::vector<std::string> doomed = a->made;
+    for (auto& later : ahead_) later->cancel = true;
+    for (auto& later : ahead_) {
+      pool_->wait(*later);
+      doomed.insert(doomed.end(), later->made.begin(), later->made.end());
+    }
+    ahead_.clear();
+    last_ahead_ = nullptr;
+    for (const std::string& f : doomed) run_.fs.remove(f);
+    if (a->why) std::rethrow_exception(a->why);
+    fail(a->r, a->StaChn, a->input);
+  }
+  if (a->due) run_.mesag(a->summary, 2);
+  for (const std::string& line : a->held) run_.mesag(line, 2);
+}
+
+void PairFileWriter::drain() {
+  while (!ahead_.empty()) settle_first();
+}
+
+void PairFileWriter::log(const std::string& text) {
+  if (ahead_.empty()) {
+    run_.mesag(text, 2);
+  } else {
+    ahead_.back()->held.push_back(text);
+  }
+}
+
+bool PairFileWriter::before_creating(const std::string& name) {
+  bool found = false;
+  std::string path = resolve_name(run_.fs, name, &found);
+  if (!ahead_.empty()) {
+    if (found) {
+      drain();
+    } else {
+      ahead_.back()->made.push_back(path);
+    }
+  }
+  return found;
+}
+
 void PairFileWriter::report() {
+  if (last_ahead_) {
+    last_ahead_->due = true;  // logged when it is settled
+    last_ahead_ = nullptr;
+    summary_.clear();
+    return;
+  }
   if (summary_.empty()) return;
   run_.mesag(summary_, 2);
   summary_.clear();

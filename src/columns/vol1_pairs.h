@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +20,17 @@ class TextReader;
 class TextWriter;
 
 /// Writes pair files; keeps its one unit number for the whole run.
+///
+/// Where the input can be read again and the file system allows it, a channel whose
+/// pair file is new is converted ahead: a helper writes the whole file while the run
+/// reads on, and up to `helpers` channels are under way at once. What the run logs
+/// meanwhile waits behind them, and the first failure among them ends the run as it
+/// would have in turn, the files made after that channel removed: a run comes out
+/// exactly as converting channel by channel gives it.
 class PairFileWriter {
  public:
-  /// Long pair blocks are converted `helpers` threads at a time (0: on the caller's).
-  static constexpr std::size_t kHelpers = 6;
+  /// Pairs are converted `helpers` threads at a time (0: on the caller's).
+  static constexpr std::size_t kHelpers = 12;
   explicit PairFileWriter(Run& run, std::size_t helpers = helper_threads(kHelpers));
   ~PairFileWriter();
   PairFileWriter(const PairFileWriter&) = delete;
@@ -31,8 +39,22 @@ class PairFileWriter {
   /// the pair file of channel `StaChn`; a bad or missing pair is a fatal error. The
   /// summary line waits for report(), when the channel is known to be whole.
   int write_vol1_pairs(int lu, const std::string& infile, int npts, int StaChn, int ktest);
-  /// Logs the summary line of the pair file last written, and of its CSV twin (once).
+  /// Logs the summary line of the pair file last written, and of its CSV twin (once);
+  /// for a channel converted ahead, once it and the channels before it are settled.
   void report();
+
+  /// True while channels converted ahead are unsettled.
+  bool holding() const { return !ahead_.empty(); }
+  /// Hands `text` to the message log (mode 2) now, or after the channels converted
+  /// ahead, in its turn.
+  void log(const std::string& text);
+  /// Whether a file of `name` exists, asked before the run creates it. While channels
+  /// are converted ahead, an existing file is not replaced before they are settled,
+  /// and a new one is noted, to go should one of them fail.
+  bool before_creating(const std::string& name);
+  /// Settles the channels converted ahead, in order: logs their summaries and the
+  /// lines held behind them; the first failure ends the run, as it would have in turn.
+  void drain();
 
  private:
   static constexpr int kChunk = 100;        // pairs moved per read
@@ -49,6 +71,12 @@ class PairFileWriter {
   std::unique_ptr<JobPool> pool_;  // started at the first long block
   struct Job;
   std::vector<std::unique_ptr<Job>> spare_jobs_;  // done with, their buffers kept
+  struct Ahead;
+  /// Converts the channel ahead when the input and the pair file allow it.
+  bool go_ahead(TextReader& in, const std::string& title, int npts, int StaChn);
+  void settle_first();
+  std::deque<std::unique_ptr<Ahead>> ahead_;  // channels converted ahead, in their order
+  Ahead* last_ahead_ = nullptr;               // the channel last written, while converted ahead
 };
 
 }  // namespace quintrel

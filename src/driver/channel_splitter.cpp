@@ -69,11 +69,11 @@ ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
     Run& run;
     ~Hook() { run.errors.before_report = nullptr; }
   } hook{run_};
-  run_.errors.before_report = [this] { tmp_.drain(); };
+  run_.errors.before_report = [this] { settle(); };
   try {
     return split_channels(lu);
   } catch (const Stop&) {
-    tmp_.drain();
+    settle();
     throw;
   }
 }
@@ -88,12 +88,16 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
     h_.txt[0] = fit(first, kLineWidth);
     if (!take_volume()) {
-      tmp_.drain();
+      settle();
       return Outcome::kResponse;
     }
     read_headers(in);
     check_channel();
+    // Film channels converted ahead go before any other kind of channel, so that
+    // failures come in the order of the channels.
+    if (!(nVol_ == 1 && film_)) pairs_.drain();
     identify();
+    if (pairs_.holding()) pairs_.before_creating(hdr_file_name(StaChn_, nVol_));
     hdr_.write_hdr_file(StaChn_, h_, ntxt_, nrhdr_, nVol_, ktest_);
     if (nVol_ == 1) {
       copy_v1(in, lu);
@@ -102,9 +106,16 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     }
     end_channel(lu);
   }
-  tmp_.drain();
+  settle();
   assemble(ichn_ - 1);
   return Outcome::kDone;
+}
+
+// Work still under way reports what it met, in the order of the channels: the blocks
+// copied by helpers come from channels before any film channel converted ahead.
+void ChannelSplitter::settle() {
+  tmp_.drain();
+  pairs_.drain();
 }
 
 // False for a response channel, which leaves this road.
@@ -163,11 +174,11 @@ void ChannelSplitter::check_channel() {
 // channel, the channel's own description for every channel.
 void ChannelSplitter::identify() {
   if (ichn_ == 1) {
-    run_.mesag(h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29))), 2);
+    pairs_.log(h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29))));
     int station = clamped(static_cast<long long>(h_.Ihdr(30)) + 4);
-    run_.mesag(h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17), 2);
+    pairs_.log(h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17));
   }
-  run_.mesag(h_.Txthdr(nVol_ + 6), 2);
+  pairs_.log(h_.Txthdr(nVol_ + 6));
 }
 
 // Older files leave Ihdr(33) at 0 and give the count in Ihdr(28).

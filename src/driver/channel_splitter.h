@@ -47,6 +47,7 @@ class ChannelSplitter {
   void copy_block(TextReader& in, int lu, int kind, std::string_view avd, std::string line);
   void end_channel(int lu);
   void assemble(int nChns);
+  void settle();
   int v1_count() const;
 
   Run& run_;

@@ -135,6 +135,11 @@ class TextReader {
   long line_number() const {
     return line_no_;
   }
+  /// Numbers the lines as if `n` came before: a reader that starts inside the file
+  /// names its lines as a reader from the start would.
+  void count_lines_from(long n) {
+    line_no_ = n;
+  }
   const std::string& name() const {
     return name_;
   }

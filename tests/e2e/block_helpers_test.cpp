@@ -24,11 +24,20 @@ struct Runs {
 
 // Converts `input` twice: over the real file system, where long blocks go to helpers,
 // and through the counting wrapper, whose files serve one thread only, so that every
-// block is copied in turn.
-Runs convert_both(const std::string& name, const std::string& input) {
+// block is copied in turn. With `earlier`, that file is converted first in both
+// folders, so that the conversion meets the files of a run before.
+Runs convert_both(const std::string& name, const std::string& input,
+                  const std::string& earlier = "") {
   const std::vector<std::string> words = {name, "overwrite"};
   Runs r;
   ScratchDir a, b;
+  if (!earlier.empty()) {
+    for (ScratchDir* d : {&a, &b}) {
+      d->write(name, earlier);
+      RealFileSystem fs(d->path());
+      EXPECT_EQ(run_in_process(fs, words).status, 0) << "the run before";
+    }
+  }
   a.write(name, input);
   b.write(name, input);
   RealFileSystem real_a(a.path());
@@ -63,6 +72,18 @@ std::size_t find_line(const std::vector<std::string>& lines, const std::string& 
   }
   ADD_FAILURE() << "no line holds " << text;
   return lines.size();
+}
+
+void expect_same(const Runs& r, const char* what, int status) {
+  EXPECT_EQ(r.helped.status, status) << what << "\n" << r.helped.console;
+  EXPECT_EQ(r.helped.status, r.in_turn.status) << what;
+  EXPECT_EQ(r.helped.console, r.in_turn.console) << what;
+  EXPECT_EQ(r.helped_files.size(), r.in_turn_files.size()) << what;
+  for (const auto& [file, bytes] : r.in_turn_files) {
+    auto it = r.helped_files.find(file);
+    ASSERT_NE(it, r.helped_files.end()) << what << ": no " << file;
+    EXPECT_TRUE(it->second == bytes) << what << ": " << file << " differs";
+  }
 }
 
 TEST(BlockHelpers, ConversionsComeOutAsCopyingInTurn) {
@@ -105,15 +126,58 @@ TEST(BlockHelpers, ConversionsComeOutAsCopyingInTurn) {
   };
   for (const Case& c : cases) {
     Runs r = convert_both(c.name, c.input);
-    EXPECT_EQ(r.helped.status, c.status) << c.what << "\n" << r.helped.console;
-    EXPECT_EQ(r.helped.status, r.in_turn.status) << c.what;
-    EXPECT_EQ(r.helped.console, r.in_turn.console) << c.what;
-    EXPECT_EQ(r.helped_files.size(), r.in_turn_files.size()) << c.what;
-    for (const auto& [file, bytes] : r.in_turn_files) {
-      auto it = r.helped_files.find(file);
-      ASSERT_NE(it, r.helped_files.end()) << c.what << ": no " << file;
-      EXPECT_TRUE(it->second == bytes) << c.what << ": " << file << " differs";
-    }
+    expect_same(r, c.what, c.status);
+  }
+}
+
+// Film channels whose pair files are new are converted ahead, many at once; a failure
+// in one must leave nothing of the channels after it, and files of an earlier run
+// must stay as converting in turn leaves them.
+TEST(BlockHelpers, FilmChannelsConvertedAheadComeOutAsInTurn) {
+  std::vector<ChannelSpec> film;
+  for (int chn = 1; chn <= 16; ++chn) film.push_back(v1_film_channel(chn, chn % 3 ? 3000 : 700));
+  std::vector<std::string> lines = file_lines(film);
+  // A bad pair in channel `k`, a few lines before its end line.
+  auto bad_pair_in = [&](int k) {
+    std::size_t end = 0;
+    for (int i = 0; i < k; ++i) end = find_line(lines, "/&", i == 0 ? 0 : end + 1);
+    std::vector<std::string> bad = lines;
+    bad[end - 3] = bad[end - 3].substr(0, 7) + "  x.1  " + bad[end - 3].substr(14);
+    return crlf_lines(bad, bad.size());
+  };
+  std::vector<std::string> no_end = lines;
+  no_end[find_line(lines, "/&", find_line(lines, "/&") + 1)] = "/x";  // channel 2's
+  std::vector<ChannelSpec> mixed = {v1_film_channel(1, 4000), v1_channel(2, 3000),
+                                    v1_film_channel(3, 4000), v1_film_channel(4, 10)};
+  // The last channel digital: its column assembly stops at the film channels.
+  std::vector<ChannelSpec> digital_last = {v1_film_channel(1, 4000), v1_film_channel(2, 4000),
+                                           v1_channel(3, 3000)};
+  // A film channel with a bad pair, then a digital channel cut inside its block.
+  std::vector<std::string> then_cut = file_lines({v1_film_channel(1, 4000), v1_channel(2, 3000)});
+  std::size_t film_end = find_line(then_cut, "/&");
+  then_cut[film_end - 3] =
+      then_cut[film_end - 3].substr(0, 7) + "  x.1  " + then_cut[film_end - 3].substr(14);
+  const std::string whole = volume_file(film);
+  struct Case {
+    const char* what;
+    std::string input, earlier;
+    int status;
+  } cases[] = {
+      {"sixteen channels", whole + std::string(40, '\x1a'), "", 0},
+      {"a bad pair in channel 1", bad_pair_in(1), "", 1},
+      {"a bad pair in channel 3", bad_pair_in(3), "", 1},
+      {"a bad pair in channel 15", bad_pair_in(15), "", 1},
+      {"no end line after channel 2", crlf_lines(no_end, no_end.size()), "", 1},
+      {"cut in channel 9", crlf_lines(lines, find_line(lines, "/&", 0) * 8 + 500), "", 1},
+      {"film, digital, film", volume_file(mixed), "", 0},
+      {"film, film, digital", volume_file(digital_last), "", 1},
+      {"a bad pair, then a digital channel cut", crlf_lines(then_cut, film_end + 200), "", 1},
+      {"again over the files of a run before", whole, whole, 0},
+      {"a bad pair over the files of a run before", bad_pair_in(3), whole, 1},
+  };
+  for (const Case& c : cases) {
+    Runs r = convert_both("film.v1", c.input, c.earlier);
+    expect_same(r, c.what, c.status);
   }
 }
 

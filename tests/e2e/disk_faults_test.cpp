@@ -285,5 +285,33 @@ TEST(DiskFaults, AFullFileSystemStopsTheHelpersToo) {
   }
 }
 
+// Film channels are converted many at once, each pair file by a helper of its own;
+// a full disk under them must end the run as under the copying helpers, and the pair
+// files announced must be whole.
+TEST(DiskFaults, AFullFileSystemStopsTheFilmChannelsConvertedAhead) {
+  std::vector<ChannelSpec> chans;
+  for (int chn = 1; chn <= 14; ++chn) chans.push_back(v1_film_channel(chn, 4000));
+  const std::string input = volume_file(chans);
+  const std::size_t page = 4096, input_pages = (input.size() + page - 1) / page;
+  // The pair files take about 1.6 times the input.
+  for (double share : {0.1, 0.6, 1.2}) {
+    const std::string label = "room for " + std::to_string(share) + " of the input";
+    ScratchDir mount_point;
+    auto spare = static_cast<std::size_t>(share * static_cast<double>(input_pages));
+    SmallTmpfs tmpfs(mount_point.path(), (input_pages + spare) * page);
+    if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    write_file(mount_point.path() + "/film.v1", input);
+    RealRun got = run_binary(mount_point.path(), {"film.v1", "overwrite"}, std::nullopt);
+    EXPECT_EQ(got.status, 1) << label << "\n" << got.out;
+    EXPECT_FALSE(full_disk_file(got.out).empty()) << label << ": no message names the file\n"
+                                                  << got.out;
+    EXPECT_TRUE(contains_nocase(got.out, "No space left on device")) << label;
+    for (const std::string& name : reported_files(got.out)) {
+      std::string bytes = read_file(mount_point.path() + "/" + name);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4001) << label << ": " << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quintrel::testing
