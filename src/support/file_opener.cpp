@@ -52,8 +52,18 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
   std::string word = lowered(fit(mode, 6));
   word[0] = static_cast<char>(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 32 : word[0]);
   std::string shown = fit(filnam, 60);
-  bool found = false;  // the lookup already tells whether the file is there
-  std::string path = resolve_name(run_.fs, name, &found);
+  std::string kind(trim_right(word));
+  int err = 0;
+  // An input of the name as spelled needs no lookup: most are opened so, and a lookup
+  // costs the system a question per name. Only a name not there as spelled is looked up.
+  std::unique_ptr<ByteSource> opened;
+  bool as_spelled = false;
+  if (kind == "Input") {
+    opened = run_.fs.open_read(name, err);
+    as_spelled = opened || (err != ENOENT && err != ENOTDIR);
+  }
+  bool found = opened != nullptr;  // the lookup also tells whether the file is there
+  std::string path = as_spelled ? name : resolve_name(run_.fs, name, &found);
 
   opnErr = kOpenOk;
   if (run_.units.name_open(path)) {
@@ -69,10 +79,9 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
     return;
   }
 
-  int err = 0;
-  std::string kind(trim_right(word));
+  if (!as_spelled) err = 0;
   if (kind == "Input") {
-    auto source = run_.fs.open_read(path, err);
+    auto source = as_spelled ? std::move(opened) : run_.fs.open_read(path, err);
     if (source) {
       run_.units.attach(lu, path, std::make_unique<TextReader>(std::move(source), path), nullptr);
     } else if (err == ENOENT || err == ENOTDIR) {
