@@ -181,5 +181,24 @@ TEST(BlockHelpers, FilmChannelsConvertedAheadComeOutAsInTurn) {
   }
 }
 
+// Every cut of the film example, after each line and inside some, converted ahead and
+// in turn.
+TEST(BlockHelpers, EveryCutOfTheFilmExampleComesOutAsInTurn) {
+  std::map<std::string, std::string> examples = example_files();
+  ASSERT_EQ(examples.count("film_v1.v1"), 1u) << "no film example";
+  const std::string& whole = examples["film_v1.v1"];
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    if (whole[at] == '\n') cuts.push_back(at + 1);
+    if (at % 97 == 0) cuts.push_back(at);
+  }
+  for (std::size_t cut : cuts) {
+    Runs r = convert_both("film.v1", whole.substr(0, cut));
+    std::string what = "cut at byte " + std::to_string(cut);
+    expect_same(r, what.c_str(), r.in_turn.status);
+    ASSERT_FALSE(::testing::Test::HasFailure()) << what;
+  }
+}
+
 }  // namespace
 }  // namespace quintrel::testing
