@@ -257,60 +257,46 @@ TEST(DiskFaults, AFullFileSystemBehavesAsTheInjectedFault) {
   }
 }
 
-// Long blocks are copied by helper threads; when the disk fills under one of them the
-// run must still end with exit status 1 and the message of a failed write, and announce
-// no file as written that is not whole.
-TEST(DiskFaults, AFullFileSystemStopsTheHelpersToo) {
-  std::vector<ChannelSpec> chans;
-  for (int chn = 1; chn <= 12; ++chn) chans.push_back(v2_channel(chn, 6000 + chn, 0.01));
-  const std::string input = volume_file(chans);
+// Converts `input` (named `name`) on a tmpfs with room for the input and `share` of it
+// more, for each share: the disk fills under the helpers, and the run must still end
+// with exit status 1 and the message of a failed write, and announce no file as
+// written that is not whole (`lines` lines each).
+void expect_a_full_disk_to_end_the_run(const std::string& name, const std::string& input,
+                                       std::initializer_list<double> shares, long lines) {
   const std::size_t page = 4096, input_pages = (input.size() + page - 1) / page;
-  // Room for the input and some of the temporary files (they take 1.1 times the input).
-  for (double share : {0.1, 0.5, 0.9, 1.3}) {
-    const std::string label = "room for " + std::to_string(share) + " of the input";
+  for (double share : shares) {
+    const std::string label = name + ", room for " + std::to_string(share) + " of the input";
     ScratchDir mount_point;
     auto spare = static_cast<std::size_t>(share * static_cast<double>(input_pages));
     SmallTmpfs tmpfs(mount_point.path(), (input_pages + spare) * page);
     if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
-    write_file(mount_point.path() + "/quake.v2", input);
-    RealRun got = run_binary(mount_point.path(), kWords, std::nullopt);
+    write_file(mount_point.path() + "/" + name, input);
+    RealRun got = run_binary(mount_point.path(), {name, "overwrite"}, std::nullopt);
     EXPECT_EQ(got.status, 1) << label << "\n" << got.out;
     EXPECT_FALSE(full_disk_file(got.out).empty()) << label << ": no message names the file\n"
                                                   << got.out;
     EXPECT_TRUE(contains_nocase(got.out, "No space left on device")) << label;
-    for (const std::string& name : reported_files(got.out)) {
-      std::string bytes = read_file(mount_point.path() + "/" + name);
-      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 6002) << label << ": " << name;
+    for (const std::string& file : reported_files(got.out)) {
+      std::string bytes = read_file(mount_point.path() + "/" + file);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), lines) << label << ": " << file;
     }
   }
 }
 
-// Film channels are converted many at once, each pair file by a helper of its own;
-// a full disk under them must end the run as under the copying helpers, and the pair
-// files announced must be whole.
+// Long blocks are copied to temporary files by helper threads.
+TEST(DiskFaults, AFullFileSystemStopsTheHelpersToo) {
+  std::vector<ChannelSpec> chans;
+  for (int chn = 1; chn <= 12; ++chn) chans.push_back(v2_channel(chn, 6000 + chn, 0.01));
+  // The temporary files take 1.1 times the input.
+  expect_a_full_disk_to_end_the_run("quake.v2", volume_file(chans), {0.1, 0.5, 0.9, 1.3}, 6002);
+}
+
+// Film channels are converted many at once, each pair file by a helper of its own.
 TEST(DiskFaults, AFullFileSystemStopsTheFilmChannelsConvertedAhead) {
   std::vector<ChannelSpec> chans;
   for (int chn = 1; chn <= 14; ++chn) chans.push_back(v1_film_channel(chn, 4000));
-  const std::string input = volume_file(chans);
-  const std::size_t page = 4096, input_pages = (input.size() + page - 1) / page;
   // The pair files take about 1.6 times the input.
-  for (double share : {0.1, 0.6, 1.2}) {
-    const std::string label = "room for " + std::to_string(share) + " of the input";
-    ScratchDir mount_point;
-    auto spare = static_cast<std::size_t>(share * static_cast<double>(input_pages));
-    SmallTmpfs tmpfs(mount_point.path(), (input_pages + spare) * page);
-    if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
-    write_file(mount_point.path() + "/film.v1", input);
-    RealRun got = run_binary(mount_point.path(), {"film.v1", "overwrite"}, std::nullopt);
-    EXPECT_EQ(got.status, 1) << label << "\n" << got.out;
-    EXPECT_FALSE(full_disk_file(got.out).empty()) << label << ": no message names the file\n"
-                                                  << got.out;
-    EXPECT_TRUE(contains_nocase(got.out, "No space left on device")) << label;
-    for (const std::string& name : reported_files(got.out)) {
-      std::string bytes = read_file(mount_point.path() + "/" + name);
-      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 4001) << label << ": " << name;
-    }
-  }
+  expect_a_full_disk_to_end_the_run("film.v1", volume_file(chans), {0.1, 0.6, 1.2}, 4001);
 }
 
 }  // namespace
