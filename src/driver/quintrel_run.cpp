@@ -36,6 +36,11 @@ void convert(Run& run, const CommandLine& cl) {
   FileDeleter runner(run.fs);
   ChannelSplitter splitter(run, cl.infile, cl.ktest);
   if (splitter.split(luin) == ChannelSplitter::Outcome::kResponse) {
+    // The V3 road opens the file again from its start; a pipe would wait for ever.
+    if (!run.units.reader(luin).source().rereadable()) {
+      stop_run("*Error - V3 file " + cl.infile +
+               " is not a regular file and cannot be read a second time; stop");
+    }
     run.units.close(luin);
     vol3_quintrel(run, cl.infile, runner, cl.ktest);
     stop_run(" ", 0);

@@ -37,6 +37,7 @@ class FaultySource : public ByteSource {
     return got;
   }
   int error() const override { return err_; }
+  bool rereadable() const override { return inner_->rereadable(); }
 
  private:
   FaultyFileSystem& fs_;

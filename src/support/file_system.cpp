@@ -37,11 +37,12 @@ std::vector<std::string> split_path(const std::string& name) {
 
 // Reads from the descriptor's position or, when given one, from an offset of its own
 // (a reopened source: a duplicate descriptor read with pread, so that it moves no
-// position but its own).
+// position but its own). Only a regular file can be read at an offset: a pipe's bytes
+// are gone once read.
 class FdSource : public ByteSource {
  public:
-  explicit FdSource(int fd, long long at = -1, long long size = -1)
-      : fd_(fd), at_(at), size_(size) {}
+  explicit FdSource(int fd, long long at = -1, long long size = -1, bool regular = false)
+      : fd_(fd), at_(at), size_(size), regular_(regular) {}
   ~FdSource() override { ::close(fd_); }
   long read(char* buf, std::size_t n) override {
     for (;;) {
@@ -58,19 +59,19 @@ class FdSource : public ByteSource {
   int error() const override { return err_; }
   bool reads_on_any_thread() const override { return true; }
   long long size_hint() const override { return size_; }
+  bool rereadable() const override { return regular_; }
   std::unique_ptr<ByteSource> reopen_at(long long offset) override {
+    if (!regular_ || offset < 0) return nullptr;
     int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0 || offset < 0) {
-      if (fd >= 0) ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<FdSource>(fd, offset);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FdSource>(fd, offset, -1, true);
   }
 
  private:
   int fd_;
   long long at_;  // the offset read next, when not the descriptor's
   long long size_;
+  bool regular_;
   int err_ = 0;
 };
 
@@ -286,8 +287,9 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
     return nullptr;
   }
   err = 0;
-  long long size = stated && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
-  return std::make_unique<FdSource>(fd, -1, size);
+  bool regular = stated && S_ISREG(st.st_mode);
+  long long size = regular ? static_cast<long long>(st.st_size) : -1;
+  return std::make_unique<FdSource>(fd, -1, size, regular);
 }
 
 std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bool append,

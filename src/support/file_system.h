@@ -29,6 +29,9 @@ class ByteSource {
     (void)offset;
     return nullptr;
   }
+  /// False when opening the file again would not give its bytes again from the start,
+  /// as for a pipe, whose bytes are gone once read.
+  virtual bool rereadable() const { return true; }
 };
 
 /// A file opened for writing, written in large blocks.
