@@ -312,7 +312,9 @@ std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bo
 }
 
 void RealFileSystem::remove_all(const std::vector<std::string>& paths) {
-  constexpr std::size_t kFew = 8, kMostThreads = 4;
+  // Removing a file gives its pages back, which takes longer than the removal itself
+  // and goes on side by side for different files.
+  constexpr std::size_t kFew = 8, kMostThreads = 8;
   std::size_t threads = std::min(kMostThreads, helper_threads(kMostThreads - 1) + 1);
   if (paths.size() < kFew || threads < 2) {
     FileSystem::remove_all(paths);
