@@ -35,15 +35,7 @@ void JobPool::wait(Job& job) {
   if (!threads_.empty()) spin_until([&] { return job.done_.load(std::memory_order_acquire); });
   std::unique_lock<std::mutex> lock(m_);
   // Without threads the jobs run here, in their order, up to this one.
-  while (threads_.empty() && !job.done_ && !queue_.empty()) {
-    Job* next = queue_.front();
-    queue_.pop_front();
-    queued_ = queue_.size();
-    lock.unlock();
-    next->run();
-    lock.lock();
-    next->done_ = true;
-  }
+  while (threads_.empty() && !job.done_ && !queue_.empty()) run_next(lock);
   done_.wait(lock, [&] { return job.done_.load(); });
 }
 
@@ -62,15 +54,19 @@ void JobPool::serve() {
     }
     work_.wait(lock, [this] { return quit_ || !queue_.empty(); });
     if (queue_.empty()) return;
-    Job* job = queue_.front();
-    queue_.pop_front();
-    queued_ = queue_.size();
-    lock.unlock();
-    job->run();
-    lock.lock();
-    job->done_ = true;
+    run_next(lock);
     done_.notify_all();
   }
+}
+
+void JobPool::run_next(std::unique_lock<std::mutex>& lock) {
+  Job* job = queue_.front();
+  queue_.pop_front();
+  queued_ = queue_.size();
+  lock.unlock();
+  job->run();
+  lock.lock();
+  job->done_ = true;
 }
 
 }  // namespace quintrel

@@ -39,6 +39,8 @@ class JobPool {
 
  private:
   void serve();
+  /// Runs the first queued job with the lock let go meanwhile; the lock is held again after.
+  void run_next(std::unique_lock<std::mutex>& lock);
   std::mutex m_;
   std::condition_variable work_, done_;
   std::deque<Job*> queue_;
