@@ -7,7 +7,7 @@
 
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
-#include "spectra/vol3_quintrel.h"
+#include "spectra/response_road.h"
 #include "support/command_runner.h"
 #include "support/run.h"
 #include "support/stop.h"

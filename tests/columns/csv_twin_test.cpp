@@ -8,7 +8,7 @@
 #include "columns/vol1_pairs.h"
 #include "columns/write_cols.h"
 #include "driver/volume_files.h"
-#include "spectra/period_columns.h"
+#include "spectra/joined_spectra.h"
 #include "support/stop.h"
 
 namespace quintrel {

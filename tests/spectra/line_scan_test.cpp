@@ -1,4 +1,4 @@
-#include "spectra/text_checks.h"
+#include "spectra/line_scan.h"
 
 #include <gtest/gtest.h>
 

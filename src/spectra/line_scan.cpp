@@ -1,7 +1,7 @@
 // The whole-word test walks the occurrences of the key from left to right and
 // accepts the first one bracketed on both sides; an occurrence inside a longer
 // word ("sd" in "ttsd") is passed over and the search goes on after it.
-#include "spectra/text_checks.h"
+#include "spectra/line_scan.h"
 
 #include "support/fixed_io.h"
 #include "support/run.h"

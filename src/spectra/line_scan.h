@@ -1,6 +1,6 @@
-// Two small helpers of the V3 road: the whole-word test that finds the kind
-// names and "fourier" in a lower-cased line, and the status check behind
-// every read of a V3 file.
+// Two small helpers of the V3 road: finding a word standing on its own in a
+// lower-cased line (the spectrum kind names, "fourier"), and turning the status
+// of a read of a V3 file into its message.
 #pragma once
 
 #include <string>

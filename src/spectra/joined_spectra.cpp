@@ -3,7 +3,7 @@
 // the kind asked for (groups Sa, Sv, Sd, PSV, each nDamps values of 10
 // characters). The values pass through as text; only the periods are formatted.
 // All temporary files are read side by side, so memory stays one line per channel.
-#include "spectra/period_columns.h"
+#include "spectra/joined_spectra.h"
 
 #include <cmath>
 #include <cstdio>

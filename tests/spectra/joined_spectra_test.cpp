@@ -1,4 +1,4 @@
-#include "spectra/period_columns.h"
+#include "spectra/joined_spectra.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "spectra/vol3_quintrel.h"
+#include "spectra/response_road.h"
 
 #include <gtest/gtest.h>
 

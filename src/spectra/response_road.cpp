@@ -4,7 +4,7 @@
 // holding the Sa, Sv, Sd and PSV groups, and its headers to a header file;
 // the spectra column files are then joined from the temporary files. Only one
 // channel is held at a time, so memory does not grow with the file.
-#include "spectra/vol3_quintrel.h"
+#include "spectra/response_road.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 #include <span>
 #include <utility>
 
-#include "spectra/period_columns.h"
-#include "spectra/text_checks.h"
+#include "spectra/joined_spectra.h"
+#include "spectra/line_scan.h"
 #include "support/command_runner.h"
 #include "support/fixed_io.h"
 #include "support/run.h"
