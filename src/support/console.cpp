@@ -31,6 +31,13 @@ void Console::stop_message(std::string_view text) {
   out_.flush();
 }
 
+void Console::error_line(std::string_view text) {
+  end_pending();
+  out_.flush();
+  err_ << text << '\n';
+  err_.flush();
+}
+
 void Console::prompt(std::string_view text) {
   end_pending();
   out_ << text;

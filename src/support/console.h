@@ -15,13 +15,19 @@ namespace quintrel {
 class Console {
  public:
   /// `reply_echoed`: the reply's own line end shows on the screen (a terminal).
+  /// Notes about the command words are shown on `err`.
+  Console(std::ostream& out, std::ostream& err, std::istream& in, bool reply_echoed = false)
+      : out_(out), err_(err), in_(in), reply_echoed_(reply_echoed) {}
+  /// One stream for everything, in the order it was shown.
   Console(std::ostream& out, std::istream& in, bool reply_echoed = false)
-      : out_(out), in_(in), reply_echoed_(reply_echoed) {}
+      : Console(out, out, in, reply_echoed) {}
   /// A record: control character (blank: new line; "0": an empty line first;
   /// "1": new page, shown as a new line; "+": back to the start of the line), then text.
   void record(char control, std::string_view text);
   /// A free-form line (its control character is a blank).
   void line(std::string_view text) { record(' ', text); }
+  /// A line on the error stream, on a line of its own.
+  void error_line(std::string_view text);
   /// A stop message, on a line of its own.
   void stop_message(std::string_view text);
   /// A question; the cursor stays at its end.
@@ -34,6 +40,7 @@ class Console {
  private:
   void end_pending();
   std::ostream& out_;
+  std::ostream& err_;
   std::istream& in_;
   bool reply_echoed_;
   bool pending_ = false;  // a line is shown but not yet ended

@@ -33,31 +33,89 @@ class FailingReads : public MemoryFileSystem {
 struct Result {
   int status;
   std::string screen;
+  std::string err;  ///< what went to the error stream
 };
 
 Result run(MemoryFileSystem& fs, const std::vector<std::string>& words,
            const std::string& reply = "") {
-  std::ostringstream out;
+  std::ostringstream out, err;
   std::istringstream in(reply);
-  Console console(out, in);
+  Console console(out, err, in);
   FixedClock clock(DateTime{2014, 1, 5, 9, 7, 3});
   int status = run_quintrel(words, console, fs, clock);
-  return {status, out.str()};
+  return {status, out.str(), err.str()};
 }
 
-std::string usage_screen() {
+std::string usage_screen(bool full = false) {
   std::string s;
   for (const std::string& l : usage_lines()) s += l + "\n";
+  if (full) {
+    for (const std::string& l : full_help_lines()) s += l + "\n";
+  }
   return s + " o The original headers are saved as separate files.\n";
 }
 
 TEST(QuintrelRunTest, HelpOpensNothing) {
-  for (std::vector<std::string> words : {std::vector<std::string>{}, {"?"}, {"-h", "x.v2"}}) {
+  struct Case {
+    std::vector<std::string> words;
+    bool full;
+    int status;
+  } cases[] = {
+      {{}, false, 0},
+      {{"?"}, false, 0},
+      {{"help", "x.v2"}, false, 0},
+      {{"-h", "x.v2"}, true, 0},
+      {{"--csv", "--help"}, true, 0},
+      {{"csv"}, false, 1},  // words, but no file name
+      {{"overwrite", "ktest=1"}, false, 1},
+  };
+  for (const Case& c : cases) {
     MemoryFileSystem fs;
-    Result r = run(fs, words);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.screen, usage_screen());
-    EXPECT_TRUE(fs.files().empty());
+    fs.files()["x.v2"] = "";
+    Result r = run(fs, c.words);
+    EXPECT_EQ(r.status, c.status) << c.words.size();
+    EXPECT_EQ(r.screen, usage_screen(c.full)) << c.words.size();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(fs.files().size(), 1u) << "nothing is opened";
+  }
+}
+
+TEST(QuintrelRunTest, FullHelpNamesTheCsvWordAndTheVersion) {
+  std::vector<std::string> lines = full_help_lines();
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  EXPECT_EQ(text,
+            " o With csv (or --csv), a CSV twin name.ext.csv of every column,\n"
+            "   pair and spectra file is written too, for a spreadsheet.\n"
+            "\n"
+            " o quintrel --version shows the version of the program.\n"
+            "\n");
+}
+
+TEST(QuintrelRunTest, IgnoredWordsAreNamedOnTheErrorStream) {
+  const std::string words = "the words are overwrite, ktest=x and csv";
+  const std::string batch = "; quintrel converts one file per run, quintrel-batch several";
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"gone.v2", "cvs"}, "word \"cvs\" ignored: " + words + "\n"},
+      {{"gone.v2", "Other.V2", "csv", "-x"},
+       "word \"Other.V2\" ignored: " + words + batch + "\nword \"-x\" ignored: " + words + "\n"},
+      {{"gone.v2", "data/third.v2"}, "word \"data/third.v2\" ignored: " + words + batch + "\n"},
+      {{"gone.v2", "missing.v2"}, "word \"missing.v2\" ignored: " + words + "\n"},
+      {{"gone.v2", ""}, "word \"\" ignored: " + words + "\n"},
+      {{"gone.v2", "overwrite", "--csv"}, ""},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    fs.files()["other.v2"] = "";
+    fs.files()["Data/Third.v2"] = "";
+    Result r = run(fs, c.words);
+    EXPECT_EQ(r.err, c.err) << c.words[1];
+    // The run goes on as without the word: here the input is missing.
+    EXPECT_EQ(r.status, 1) << c.words[1];
+    EXPECT_NE(r.screen.find("Input file couldnt be opened"), std::string::npos) << r.screen;
   }
 }
 
