@@ -1,14 +1,47 @@
 // The installation: "cmake --install" of this build into a fresh prefix puts
-// the two programs and their manual pages there, and nothing else.
+// the two programs, stripped, and their manual pages there, and nothing else.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "test_support.h"
 
 namespace quintrel::testing {
 namespace {
+
+// The section names of a 64-bit ELF file; empty when it is none.
+std::vector<std::string> section_names(const std::string& bytes) {
+  Elf64_Ehdr eh;
+  if (bytes.size() < sizeof eh || bytes.compare(0, SELFMAG, ELFMAG) != 0 ||
+      bytes[EI_CLASS] != ELFCLASS64) {
+    return {};
+  }
+  std::memcpy(&eh, bytes.data(), sizeof eh);
+  auto header = [&](std::size_t i) {
+    Elf64_Shdr sh{};
+    std::size_t at = eh.e_shoff + i * eh.e_shentsize;
+    if (at + sizeof sh <= bytes.size()) std::memcpy(&sh, bytes.data() + at, sizeof sh);
+    return sh;
+  };
+  Elf64_Shdr names = header(eh.e_shstrndx);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < eh.e_shnum; ++i) {
+    std::size_t at = names.sh_offset + header(i).sh_name;
+    if (at < bytes.size()) out.emplace_back(bytes.c_str() + at);
+  }
+  return out;
+}
+
+TEST(Install, SectionNamesOfThisTestProgram) {
+  // The reader itself: the built test program carries its symbol table.
+  std::vector<std::string> names = section_names(read_file("/proc/self/exe"));
+  EXPECT_NE(std::find(names.begin(), names.end(), ".text"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), ".symtab"), names.end());
+  EXPECT_TRUE(section_names("#!/bin/sh\n").empty());
+}
 
 TEST(Install, ProgramsAndManualPagesUnderThePrefix) {
   ScratchDir prefix;
@@ -38,6 +71,56 @@ TEST(Install, ProgramsAndManualPagesUnderThePrefix) {
     ProgramResult v = run_executable(path, prefix.path(), {"--version"});
     EXPECT_EQ(v.out, program + version);
     EXPECT_EQ(v.status, 0) << program;
+
+    // Stripped: no debug information, no symbol table, and much smaller than the
+    // build's copy whenever that one carries debug information.
+    std::string installed = tree["bin/" + std::string(program)];
+    std::vector<std::string> sections = section_names(installed);
+    ASSERT_FALSE(sections.empty()) << program << " is no ELF file";
+    for (const std::string& name : sections) {
+      EXPECT_TRUE(name.rfind(".debug", 0) != 0 && name != ".symtab") << program << ": " << name;
+    }
+    std::string built = read_file(std::string(QUINTREL_BUILD_DIR) + "/" + program);
+    std::vector<std::string> built_sections = section_names(built);
+    if (std::find(built_sections.begin(), built_sections.end(), ".debug_info") !=
+        built_sections.end()) {
+      EXPECT_LT(installed.size() * 2, built.size()) << program;
+    }
+  }
+}
+
+// The first Quick start command of the README on a machine without GoogleTest:
+// configure, build only the program, convert the bundled example. The console
+// must show what the README says it shows.
+TEST(QuickStart, BuildsOnlyTheProgramAndConvertsTheExample) {
+  ScratchDir scratch;
+  std::string build = scratch.path() + "/build";
+  ProgramResult conf =
+      run_executable(QUINTREL_CMAKE_COMMAND, scratch.path(),
+                     {"-S", QUINTREL_SOURCE_DIR, "-B", build,
+                      "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DQUINTREL_REQUIRE_GTEST=OFF"});
+  ASSERT_EQ(conf.status, 0) << conf.out << conf.err;
+  EXPECT_NE(conf.err.find("GoogleTest not found: only the programs are built"), std::string::npos)
+      << conf.err;
+  ProgramResult made = run_executable(QUINTREL_CMAKE_COMMAND, scratch.path(),
+                                      {"--build", build, "--target", "quintrel", "-j", "4"});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  EXPECT_FALSE(std::filesystem::exists(build + "/quintrel_tests")) << "the tests are not built";
+  EXPECT_FALSE(std::filesystem::exists(build + "/quintrel-batch")) << "only what it runs";
+
+  scratch.write("demo/quake_v2.v2", read_file(std::string(QUINTREL_EXAMPLES) + "/quake_v2.v2"));
+  ProgramResult run =
+      run_executable(build + "/quintrel", scratch.path() + "/demo", {"quake_v2.v2", "overwrite"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::string readme = read_file(std::string(QUINTREL_SOURCE_DIR) + "/README.md");
+  std::size_t from = readme.find("```text\nQuintrel  quake_v2.v2");
+  ASSERT_NE(from, std::string::npos) << "the README shows the console of the example";
+  from += 8;
+  std::string shown = readme.substr(from, readme.find("```", from) - from);
+  EXPECT_EQ(run.out, shown);
+  EXPECT_EQ(run.err, "");
+  for (const char* name : {"quake_v2.acc", "quake_v2.vel", "quake_v2.dis", "Chn012v2.Hdr"}) {
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() + "/demo/" + name)) << name;
   }
 }
 
