@@ -12,8 +12,13 @@
 namespace quintrel::testing {
 namespace {
 
-// The section names of a 64-bit ELF file; empty when it is none.
-std::vector<std::string> section_names(const std::string& bytes) {
+struct Section {
+  std::string name;
+  std::size_t size;
+};
+
+// The sections of a 64-bit ELF file; empty when it is none.
+std::vector<Section> sections_of(const std::string& bytes) {
   Elf64_Ehdr eh;
   if (bytes.size() < sizeof eh || bytes.compare(0, SELFMAG, ELFMAG) != 0 ||
       bytes[EI_CLASS] != ELFCLASS64) {
@@ -27,20 +32,27 @@ std::vector<std::string> section_names(const std::string& bytes) {
     return sh;
   };
   Elf64_Shdr names = header(eh.e_shstrndx);
-  std::vector<std::string> out;
+  std::vector<Section> out;
   for (std::size_t i = 0; i < eh.e_shnum; ++i) {
-    std::size_t at = names.sh_offset + header(i).sh_name;
-    if (at < bytes.size()) out.emplace_back(bytes.c_str() + at);
+    Elf64_Shdr sh = header(i);
+    std::size_t at = names.sh_offset + sh.sh_name;
+    if (at < bytes.size()) out.push_back({bytes.c_str() + at, sh.sh_size});
   }
   return out;
 }
 
+bool has_section(const std::vector<Section>& sections, const std::string& name) {
+  return std::any_of(sections.begin(), sections.end(),
+                     [&](const Section& s) { return s.name == name; });
+}
+
 TEST(Install, SectionNamesOfThisTestProgram) {
   // The reader itself: the built test program carries its symbol table.
-  std::vector<std::string> names = section_names(read_file("/proc/self/exe"));
-  EXPECT_NE(std::find(names.begin(), names.end(), ".text"), names.end());
-  EXPECT_NE(std::find(names.begin(), names.end(), ".symtab"), names.end());
-  EXPECT_TRUE(section_names("#!/bin/sh\n").empty());
+  std::vector<Section> sections = sections_of(read_file("/proc/self/exe"));
+  EXPECT_TRUE(has_section(sections, ".text"));
+  EXPECT_TRUE(has_section(sections, ".symtab"));
+  EXPECT_FALSE(has_section(sections, ".no_such_section"));
+  EXPECT_TRUE(sections_of("#!/bin/sh\n").empty());
 }
 
 TEST(Install, ProgramsAndManualPagesUnderThePrefix) {
@@ -72,20 +84,21 @@ TEST(Install, ProgramsAndManualPagesUnderThePrefix) {
     EXPECT_EQ(v.out, program + version);
     EXPECT_EQ(v.status, 0) << program;
 
-    // Stripped: no debug information, no symbol table, and much smaller than the
-    // build's copy whenever that one carries debug information.
+    // Stripped: no debug information and no symbol table, and smaller than the
+    // build's copy by at least the debug information that copy carries.
     std::string installed = tree["bin/" + std::string(program)];
-    std::vector<std::string> sections = section_names(installed);
+    std::vector<Section> sections = sections_of(installed);
     ASSERT_FALSE(sections.empty()) << program << " is no ELF file";
-    for (const std::string& name : sections) {
-      EXPECT_TRUE(name.rfind(".debug", 0) != 0 && name != ".symtab") << program << ": " << name;
+    for (const Section& s : sections) {
+      EXPECT_TRUE(s.name.rfind(".debug", 0) != 0 && s.name != ".symtab")
+          << program << ": " << s.name;
     }
     std::string built = read_file(std::string(QUINTREL_BUILD_DIR) + "/" + program);
-    std::vector<std::string> built_sections = section_names(built);
-    if (std::find(built_sections.begin(), built_sections.end(), ".debug_info") !=
-        built_sections.end()) {
-      EXPECT_LT(installed.size() * 2, built.size()) << program;
+    std::size_t debug = 0;
+    for (const Section& s : sections_of(built)) {
+      if (s.name.rfind(".debug", 0) == 0) debug += s.size;
     }
+    EXPECT_LE(installed.size() + debug, built.size()) << program;
   }
 }
 
