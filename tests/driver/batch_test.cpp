@@ -458,12 +458,9 @@ TEST(BatchProgram, InputFoundWithoutRegardToCaseAndNeverTouched) {
   struct Row {
     std::string stored, named, twin;
   } rows[] = {
-      {"x_chn.abc", "x_chn.abc", "x_chn.acc.csv"},
-      {"help", "help", "help.acc.csv"},
-      {"Ridge.V2", "RIDGE.v2", "ridge.acc.csv"},
-      {"csv", "csv", "csv.acc.csv"},
-      {"Overwrite", "OVERWRITE", "overwrite.acc.csv"},
-      {"ktest=x", "ktest=x", "ktest=x.acc.csv"},
+      {"x_chn.abc", "x_chn.abc", "x_chn.acc.csv"},     {"help", "help", "help.acc.csv"},
+      {"Ridge.V2", "RIDGE.v2", "ridge.acc.csv"},       {"csv", "csv", "csv.acc.csv"},
+      {"Overwrite", "OVERWRITE", "overwrite.acc.csv"}, {"ktest=x", "ktest=x", "ktest=x.acc.csv"},
       {"--csv", "./--csv", "--csv.acc.csv"},
   };
   for (const Row& row : rows) {
