@@ -109,6 +109,11 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     end_channel(lu);
   }
   settle();
+  // A file without a channel has nothing to convert: a success would be a false report.
+  if (ichn_ == 1) {
+    stop_run("Error - file " + infile_ + " holds no channel; Stop", kFailureStatus,
+             StopKind::kLogged);
+  }
   assemble(ichn_ - 1);
   return Outcome::kDone;
 }

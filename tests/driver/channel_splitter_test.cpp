@@ -265,17 +265,25 @@ TEST(ChannelSplitterTest, AcceptedVariantsOfTheLayout) {
   }
 }
 
-TEST(ChannelSplitterTest, AnEmptyFileGivesEmptyColumnFiles) {
-  ProgramRun r = convert("");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console,
-            "Quintrel  quake.v2       v2.5 1/14\n"
-            "File quake.acc written with  0 columns of accel data, and time in Col 1.\n"
-            "File quake.vel written with  0 columns of veloc data, and time in Col 1.\n"
-            "File quake.dis written with  0 columns of displ data, and time in Col 1.\n"
-            "Headers for each channel are in file ChnNNNv0.hdr\n");
-  for (const char* f : {"quake.acc", "quake.vel", "quake.dis"}) {
-    EXPECT_EQ(r.file(f), "    Time \n") << f;
+TEST(ChannelSplitterTest, AFileWithoutAChannelEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"empty", ""},
+      {"only Ctrl-Z padding", std::string(128, '\x1a')},
+  };
+  const char* log =
+      "Quintrel  quake.v2       v2.5 1/14\n"
+      "Error - file quake.v2 holds no channel; Stop\n";
+  for (const Case& c : cases) {
+    ProgramRun r = convert(c.input);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.console, log) << c.name;
+    EXPECT_EQ(r.file("quintrel.log"), log) << c.name;
+    std::vector<std::string> names;
+    for (const auto& [name, _] : r.fs.files()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"quake.v2", "quintrel.log"})) << c.name;
   }
 }
 
