@@ -242,9 +242,13 @@ void ChannelSplitter::take_spacing(int kind, std::string_view line, const std::s
   std::optional<StatedSpacing> stated = stated_spacing(line);
   if (!stated || !spacing_differs(dt_[k], stated->seconds)) return;
   used_[k] = stated->seconds;
-  pairs_.log("Chn " + std::to_string(StaChn_) + ": " + kV2Blocks[k].word + " time step " +
-             header_time_step(dt_[k]) + " in the real header, " + stated->text + " in " + where +
-             "; " + stated->text + " used");
+  std::string said = "Chn " + std::to_string(StaChn_) + ": " + kV2Blocks[k].word + " time step " +
+                     header_time_step(dt_[k]) + " in the real header, " + stated->text + " in " +
+                     where + "; " + stated->text + " used";
+  for (const std::string& piece :
+       wrap_at_commas(said, MessageLog::kLongestMessage, MessageLog::kContinued)) {
+    pairs_.log(piece);
+  }
 }
 
 void ChannelSplitter::end_channel(int lu) {
@@ -266,7 +270,11 @@ void ChannelSplitter::end_channel(int lu) {
       stop_run(kDtChanged[k]);
     }
   }
-  for (int k = 0; k < kKinds; ++k) minPts_[k] = std::min(minPts_[k], npts_[k]);
+  for (int k = 0; k < kKinds; ++k) {
+    std::size_t i = static_cast<std::size_t>(k);
+    minPts_[i] = std::min(minPts_[i], npts_[i]);
+    counts_[i][static_cast<std::size_t>(ichn_ - 1)] = npts_[i];
+  }
 }
 
 void ChannelSplitter::assemble(int nChns) {
@@ -274,13 +282,14 @@ void ChannelSplitter::assemble(int nChns) {
   if (nVol_ == 1) {
     // A film record's pair files are its result.
     if (!film_) {
-      cols_.write_cols(infile_, "A1", nChns, chns, minPts_[0], used_[0], widths_[0], ktest_);
+      cols_.write_cols(infile_, "A1", nChns, chns, minPts_[0], used_[0], widths_[0], ktest_,
+                       counts_[0]);
     }
     return;
   }
   for (int k = 0; k < kKinds; ++k) {
     cols_.write_cols(infile_, kV2Blocks[k].avd, nChns, chns, minPts_[k], used_[k], widths_[k],
-                     ktest_);
+                     ktest_, counts_[static_cast<std::size_t>(k)]);
   }
 }
 

@@ -76,6 +76,7 @@ class ChannelSplitter {
   std::array<std::array<int, kMaxChannels>, kKinds> widths_{};  // value width per kind, channel
   std::array<float, kKinds> refDt_{}, refUsed_{};
   std::array<int, kKinds> minPts_{};
+  std::array<std::array<int, kMaxChannels>, kKinds> counts_{};  // value count per kind, channel
 
   HdrFileWriter hdr_;
   ChnTmpfileWriter tmp_;
