@@ -19,6 +19,12 @@ class MessageLog {
   void mesag(std::string_view text, int iwhere) { mesag_ref(text, iwhere); }
   /// The same; the command "Get lu" writes the log unit into `iwhere`.
   void mesag_ref(std::string_view text, int& iwhere);
+  /// A message that tells why the run fails: to the log and both, its console part on
+  /// the error stream.
+  void error(std::string_view text);
+  /// The line saying where an error was met, after its message and on its stream (the
+  /// error stream when `failure`), never cut, however long the names in it.
+  void where(std::string_view text, bool failure = true);
   /// Opens "_error.msg" on `lu` (taking a unit when it is -1) and writes its banner.
   int open_error_msg_file(int& lu, int level);
   /// True once the first call has set the log unit.
@@ -26,10 +32,10 @@ class MessageLog {
   int log_unit() const { return log_unit_; }
 
   static constexpr int kLengthLimit = 140;
-  static constexpr int kConsoleWidth = 79;
 
  private:
   void not_set_notice(bool full_stop);
+  void say(std::string_view text);  // a console line, on the stream of the message
   void write_fallback(bool blank_line, std::string_view message, bool may_open);
   Run& run_;
   bool first_call_ = true;
@@ -38,6 +44,8 @@ class MessageLog {
   int fallback_unit_ = -1;
   std::string held_;  // a continued text waiting for the rest of its message
   int debug_ = 0;
+  bool error_ = false;  // the message being written tells of a failure
+  bool whole_ = false;  // the message being written is not cut to the length limit
 };
 
 }  // namespace quintrel

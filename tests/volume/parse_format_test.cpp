@@ -114,7 +114,7 @@ TEST(ParseFormatTest, UnusableDescriptorIsFatalAndSetsNothing) {
   testing::MemoryRun m;
   int nperline = 7, nwidth = 7;
   std::string rdfmt = "old", wrfmt = "old";
-  EXPECT_THROW(parse_format(m.run, "(0f10.3)", nperline, nwidth, rdfmt, wrfmt, 0, "line 3 of q.v1"),
+  EXPECT_THROW(parse_format(m.run, "(0f10.3)", nperline, nwidth, rdfmt, wrfmt, 0, Place{"q.v1", 3}),
                Stop);
   EXPECT_EQ(nperline, 7);
   EXPECT_EQ(nwidth, 7);
