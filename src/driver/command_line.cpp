@@ -30,6 +30,7 @@ bool is_program_word(const std::string& word) {
 
 CommandLine parse_command_line(std::span<const std::string> words) {
   CommandLine cl;
+  if (!words.empty()) cl.first_word = words[0];
   std::size_t name = 0;
   while (name < words.size() && is_program_word(words[name])) ++name;
   if (name == words.size()) {
@@ -108,6 +109,11 @@ std::string ignored_word_line(const std::string& word, bool names_a_file) {
   std::string line = "word \"" + word + "\" ignored: the words are overwrite, ktest=x and csv";
   if (names_a_file) line += "; quintrel converts one file per run, quintrel-batch several";
   return line;
+}
+
+std::string no_name_line(const std::string& first) {
+  return "No file to convert: \"" + first + "\" is one of the program's words (a file of " +
+         "that name is given as ./" + first + ")";
 }
 
 std::string identification_line(const std::string& infile) {

@@ -21,6 +21,7 @@ struct CommandLine {
   int log_kontrl = 21;     ///< 21: ask before replacing the log file; 42 after "overwrite"
   bool csv = false;        ///< "csv": write a CSV twin of every column file too
   std::vector<std::string> ignored;  ///< the other words, as given
+  std::string first_word;            ///< the first word, as given
 };
 
 /// True for a word the program takes as its own, never as the file name.
@@ -37,6 +38,9 @@ std::vector<std::string> full_help_lines();
 
 /// The line that names an ignored word; `names_a_file`: the word names an existing file.
 std::string ignored_word_line(const std::string& word, bool names_a_file);
+
+/// The failure of words without a file name; `first` is the first word, as given.
+std::string no_name_line(const std::string& first);
 
 /// "Quintrel  " + name in 12 characters (more when longer) + three blanks + version.
 std::string identification_line(const std::string& infile);

@@ -18,13 +18,17 @@ namespace quintrel {
 
 namespace {
 
-// Words without a file name are a mistake, not a request: the usage text, but a failure.
+// Words without a file name are a mistake, not a request: the usage text, then a
+// failure that says what was missing.
 [[noreturn]] void show_usage(Console& console, const CommandLine& cl) {
   for (const std::string& line : usage_lines()) console.line(line);
   if (cl.full_help) {
     for (const std::string& line : full_help_lines()) console.line(line);
   }
-  stop_run(" o The original headers are saved as separate files.", cl.no_name ? kFailureStatus : 0);
+  const char* last = " o The original headers are saved as separate files.";
+  if (!cl.no_name) stop_run(last, 0);
+  console.line(last);
+  stop_run(no_name_line(cl.first_word));
 }
 
 // A word that names an existing file was most likely meant as a second input.
@@ -73,21 +77,36 @@ int close_files(Run& run, int status) {
     run.units.close_all();
   } catch (const Stop& s) {
     run.units.drop_all();
-    run.console.stop_message(s.what());
+    run.console.failure_message(s.what());
     return kFailureStatus;
   }
   return status;
 }
 
+// A failed run's message goes to the error stream, a help request's to the output.
+void show_stop_message(Run& run, const Stop& stop) {
+  if (stop.status() == 0) {
+    run.console.stop_message(stop.what());
+    return;
+  }
+  run.console.failure_message(stop.what());
+  if (!stop.where().empty()) run.console.failure_message(stop.where());
+}
+
 int end_with(Run& run, const Stop& stop) {
   if (stop.kind() == StopKind::kLogged) {
     try {
-      run.mesag(stop.what(), 2);
+      if (stop.status() == 0) {
+        run.mesag(stop.what(), 2);
+      } else {
+        run.log.error(stop.what());
+        if (!stop.where().empty()) run.log.where(stop.where());
+      }
     } catch (const Stop&) {
-      run.console.stop_message(stop.what());
+      show_stop_message(run, stop);
     }
   } else {
-    run.console.stop_message(stop.what());
+    show_stop_message(run, stop);
   }
   return close_files(run, stop.status());
 }
@@ -108,7 +127,7 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     status = end_with(run, stop);
   } catch (const std::exception& e) {
     run.units.drop_all();
-    console.stop_message(std::string("quintrel: internal error: ") + e.what());
+    console.failure_message(std::string("quintrel: internal error: ") + e.what());
     status = kFailureStatus;
   }
   console.finish();

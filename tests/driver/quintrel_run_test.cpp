@@ -36,10 +36,21 @@ struct Result {
   std::string err;  ///< what went to the error stream
 };
 
+// Both streams on one screen, as a terminal shows them.
 Result run(MemoryFileSystem& fs, const std::vector<std::string>& words,
            const std::string& reply = "") {
-  std::ostringstream out, err;
+  std::ostringstream out;
   std::istringstream in(reply);
+  Console console(out, in);
+  FixedClock clock(DateTime{2014, 1, 5, 9, 7, 3});
+  int status = run_quintrel(words, console, fs, clock);
+  return {status, out.str(), ""};
+}
+
+// Standard output and standard error apart.
+Result run_split(MemoryFileSystem& fs, const std::vector<std::string>& words) {
+  std::ostringstream out, err;
+  std::istringstream in;
   Console console(out, err, in);
   FixedClock clock(DateTime{2014, 1, 5, 9, 7, 3});
   int status = run_quintrel(words, console, fs, clock);
@@ -56,26 +67,31 @@ std::string usage_screen(bool full = false) {
 }
 
 TEST(QuintrelRunTest, HelpOpensNothing) {
+  const std::string no_name =
+      "No file to convert: \"csv\" is one of the program's words (a file "
+      "of that name is given as ./csv)\n";
   struct Case {
     std::vector<std::string> words;
     bool full;
     int status;
+    std::string err;
   } cases[] = {
-      {{}, false, 0},
-      {{"?"}, false, 0},
-      {{"help", "x.v2"}, false, 0},
-      {{"-h", "x.v2"}, true, 0},
-      {{"--csv", "--help"}, true, 0},
-      {{"csv"}, false, 1},  // words, but no file name
-      {{"overwrite", "ktest=1"}, false, 1},
+      {{}, false, 0, ""},
+      {{"?"}, false, 0, ""},
+      {{"help", "x.v2"}, false, 0, ""},
+      {{"-h", "x.v2"}, true, 0, ""},
+      {{"--csv", "--help"}, true, 0, ""},
+      // Words, but no file name: the usage text, and a failure.
+      {{"csv"}, false, 1, no_name},
+      {{"csv", "overwrite", "ktest=1"}, false, 1, no_name},
   };
   for (const Case& c : cases) {
     MemoryFileSystem fs;
     fs.files()["x.v2"] = "";
-    Result r = run(fs, c.words);
+    Result r = run_split(fs, c.words);
     EXPECT_EQ(r.status, c.status) << c.words.size();
     EXPECT_EQ(r.screen, usage_screen(c.full)) << c.words.size();
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err) << c.words.size();
     EXPECT_EQ(fs.files().size(), 1u) << "nothing is opened";
   }
 }
@@ -111,11 +127,14 @@ TEST(QuintrelRunTest, IgnoredWordsAreNamedOnTheErrorStream) {
     MemoryFileSystem fs;
     fs.files()["other.v2"] = "";
     fs.files()["Data/Third.v2"] = "";
-    Result r = run(fs, c.words);
-    EXPECT_EQ(r.err, c.err) << c.words[1];
+    Result r = run_split(fs, c.words);
     // The run goes on as without the word: here the input is missing.
+    EXPECT_EQ(r.err, c.err +
+                         "Opnfil: File to be opened not found: gone.v2\n"
+                         "Input file couldnt be opened\n")
+        << c.words[1];
     EXPECT_EQ(r.status, 1) << c.words[1];
-    EXPECT_NE(r.screen.find("Input file couldnt be opened"), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen, "Quintrel  gone.v2        v2.5 1/14\n") << c.words[1];
   }
 }
 
