@@ -21,7 +21,6 @@
 #include "support/job_pool.h"
 #include "support/run.h"
 #include "support/stop.h"
-#include "support/team.h"
 #include "support/text.h"
 #include "support/where.h"
 
@@ -165,7 +164,7 @@ void ChnTmpfileWriter::drain() {
 }
 
 void ChnTmpfileWriter::hand_over(std::unique_ptr<Block> b) {
-  if (!helpers_) helpers_ = std::make_unique<JobPool>(helper_threads(kHelpers));
+  if (!helpers_) helpers_ = std::make_unique<JobPool>(run_.threads.at_most(kHelpers));
   // At most kInFlight blocks unfinished: the run reads on no further ahead.
   std::size_t unfinished = 0;
   for (const std::unique_ptr<Block>& old : blocks_) {
@@ -212,10 +211,10 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   TextWriter& out = run_.units.writer(lu_);
   long before = in.line_number();
   std::unique_ptr<ByteSource> again;
-  if (ktest == 0 && b.nlines >= kLinesForHelper && out.writes_on_any_thread() && in.offset() >= 0) {
+  if (b.nlines >= kLinesForHelper && out.writes_on_any_thread() && in.offset() >= 0) {
     again = in.source().reopen_at(in.offset());
   }
-  if (again && again->reads_on_any_thread() && helper_threads(kHelpers) > 0) {
+  if (again && again->reads_on_any_thread() && run_.threads.at_most(kHelpers) > 0) {
     auto block = std::make_unique<Block>();
     block->input_name = in.name();
     block->before = before;
@@ -232,6 +231,7 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
       drain();
       missing_line(in.name(), before, count + 1, nlines, block_name);
     }
+    if (ktest >= 1) run_.console.line("<<Lv write_chn_tmpfile");
     return 0;
   }
 

@@ -48,14 +48,23 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
   // A file that existed goes channel by channel: a failure before it must find it as it was.
-  if (ktest == 0 && helpers_ > 0 && !run_.csv_twins && !existed && npts > 0 &&
-      go_ahead(in, title, npts, StaChn)) {
-    return 0;
+  bool ahead = helpers_ > 0 && !existed && npts > 0 && go_ahead(in, title, npts, StaChn);
+  if (!ahead) {
+    copy_in_turn(in, npts, StaChn, title);
+  } else if (run_.csv_twins || ktest >= 1) {
+    // The twin is made from the finished file, and trace lines go to the console at
+    // once: the run waits for the helper rather than hold them.
+    drain();
   }
+  if (run_.csv_twins) twin_summary_ = twin_.write(name, CsvLayout{{11, 11}, {11, 11}}, ktest);
+  if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
+  return 0;
+}
+
+void PairFileWriter::copy_in_turn(TextReader& in, int npts, int StaChn, const std::string& title) {
   TextWriter& out = run_.units.writer(lu_);
   out.line(title);
-
-  if (ktest == 0 && helpers_ > 0 && npts > 2 * kChunk * kChunksAtOnce) {
+  if (helpers_ > 0 && npts > 2 * kChunk * kChunksAtOnce) {
     copy_shared(in, out, npts, StaChn);
   } else {
     for (int first = 1; first <= npts; first += kChunk) {
@@ -68,9 +77,6 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
     }
   }
   run_.units.close(lu_);
-  if (run_.csv_twins) twin_summary_ = twin_.write(name, CsvLayout{{11, 11}, {11, 11}}, ktest);
-  if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
-  return 0;
 }
 
 void PairFileWriter::fail(const ReadResult& r, int StaChn, const std::string& input) {
@@ -176,6 +182,8 @@ bool take_lines(TextReader& in, int k, std::string& lines) {
 
 PairFileWriter::PairFileWriter(Run& run, std::size_t helpers)
     : run_(run), twin_(run), helpers_(helpers) {}
+
+PairFileWriter::PairFileWriter(Run& run) : PairFileWriter(run, run.threads.at_most(kHelpers)) {}
 
 // The run reads the lines of a job's chunks (their count follows from the pairs) and
 // goes on while helpers convert; the jobs' pairs are written in their order, and the
@@ -365,7 +373,11 @@ void PairFileWriter::settle_first() {
     if (a->why) std::rethrow_exception(a->why);
     fail(a->r, a->StaChn, a->input);
   }
-  if (a->due) run_.mesag(a->summary, 2);
+  if (a->due) {
+    run_.mesag(a->summary, 2);
+  } else {
+    summary_ = a->summary;  // the channel is not yet known whole: report() logs it
+  }
   for (const std::string& line : a->held) run_.mesag(line, 2);
 }
 

@@ -11,7 +11,6 @@
 #include "columns/csv_twin.h"
 #include "support/fixed_io.h"
 #include "support/job_pool.h"
-#include "support/team.h"
 
 namespace quintrel {
 
@@ -29,9 +28,11 @@ class TextWriter;
 /// exactly as converting channel by channel gives it.
 class PairFileWriter {
  public:
-  /// Pairs are converted `helpers` threads at a time (0: on the caller's).
+  /// Pairs are converted `helpers` threads at a time (0: on the caller's); by default
+  /// as many as the run's policy allows, up to kHelpers.
   static constexpr std::size_t kHelpers = 12;
-  explicit PairFileWriter(Run& run, std::size_t helpers = helper_threads(kHelpers));
+  explicit PairFileWriter(Run& run);
+  PairFileWriter(Run& run, std::size_t helpers);
   ~PairFileWriter();
   PairFileWriter(const PairFileWriter&) = delete;
   PairFileWriter& operator=(const PairFileWriter&) = delete;
@@ -62,6 +63,8 @@ class PairFileWriter {
   /// Copies the chunks from pair `first` on; returns the result of the one that failed.
   void copy_shared(TextReader& in, TextWriter& out, int npts, int StaChn);
   void fail(const ReadResult& r, int StaChn, const std::string& input);
+  /// Converts the pairs on the run's thread, with helpers for a long channel.
+  void copy_in_turn(TextReader& in, int npts, int StaChn, const std::string& title);
   Run& run_;
   int lu_ = -1;
   std::string summary_;  // the summary line not yet logged

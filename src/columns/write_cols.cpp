@@ -65,6 +65,9 @@ CsvLayout column_layout(std::string_view avd, std::span<const int> chnlist,
 
 }  // namespace
 
+ColumnFileWriter::ColumnFileWriter(Run& run)
+    : run_(run), team_(run.threads.at_most(kTeamHelpers)), twin_(run) {}
+
 std::string column_heading(std::string_view avd, std::span<const int> chnlist) {
   return heading_cells(avd, chnlist, nullptr);
 }

@@ -25,7 +25,7 @@ std::string column_heading(std::string_view avd, std::span<const int> chnlist);
 /// Writes column files; keeps its unit numbers (column file, one per channel slot).
 class ColumnFileWriter {
  public:
-  explicit ColumnFileWriter(Run& run) : run_(run), twin_(run) {}
+  explicit ColumnFileWriter(Run& run);
   /// Joins the first `npts` lines of the temporary files of kind `avd` of the first
   /// `nChns` channels of `chnlist`; channel i's values are `nwidth[i]` wide. With
   /// `counts` (each channel's value count), the values left out are logged.
@@ -35,6 +35,7 @@ class ColumnFileWriter {
 
  private:
   static constexpr std::size_t kSharedRun = 1 << 18;  // bytes of rows when shared out
+  static constexpr std::size_t kTeamHelpers = 3;
   static constexpr std::size_t kNoGap = static_cast<std::size_t>(-1);
   /// The first field in row order that could not be filled.
   struct Gap {
@@ -57,9 +58,9 @@ class ColumnFileWriter {
   [[noreturn]] void fail(int j0);
   Run& run_;
   int lu_ = -1;
-  std::vector<std::size_t> cols_;    // where each channel's field starts in the fields
-  std::vector<std::size_t> starts_;  // where each row's fields start in the buffer
-  Team team_{helper_threads(3)};
+  std::vector<std::size_t> cols_;     // where each channel's field starts in the fields
+  std::vector<std::size_t> starts_;   // where each row's fields start in the buffer
+  Team team_;                         // its helpers as the run's policy allows
   bool parallel_ = false;             // the current call shares out its channels
   std::vector<Gap> gaps_;             // one per share
   Gap gap_{0, kNoGap, nullptr};       // the first missing field of the last run of rows

@@ -142,7 +142,8 @@ FileReport convert(const Job& job, const BatchOptions& opts) {
   r.converted = true;
   r.nVol = volume_of(job.input);
 
-  std::vector<std::string> words{run_word(job.name)};
+  // The batch's own threads are the parallelism: each run goes in turn.
+  std::vector<std::string> words{run_word(job.name), "--inline"};
   if (opts.overwrite) words.push_back("overwrite");
   if (opts.csv) words.push_back("csv");
   RealFileSystem folder(job.folder), source;

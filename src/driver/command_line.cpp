@@ -25,7 +25,7 @@ bool is_ktest(const std::string& w) {
 bool is_program_word(const std::string& word) {
   std::string w = held(word);
   return same_text(w, "overwrite") || same_text(w, "--overwrite") || same_text(w, "csv") ||
-         same_text(w, "--csv") || is_ktest(w);
+         same_text(w, "--csv") || same_text(w, "--inline") || is_ktest(w);
 }
 
 CommandLine parse_command_line(std::span<const std::string> words) {
@@ -54,6 +54,8 @@ CommandLine parse_command_line(std::span<const std::string> words) {
       cl.log_kontrl = 42;
     } else if (same_text(word, "csv") || same_text(word, "--csv")) {
       cl.csv = true;
+    } else if (same_text(word, "--inline")) {
+      cl.in_turn = true;
     } else if (is_ktest(word)) {
       char c = word[6];
       if (c == ' ') {

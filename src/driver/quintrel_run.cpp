@@ -12,11 +12,14 @@
 #include "support/file_system.h"
 #include "support/run.h"
 #include "support/stop.h"
+#include "support/team.h"
 #include "support/text.h"
 
 namespace quintrel {
 
 namespace {
+
+constexpr std::size_t kRemovalHelpers = 7;
 
 // Words without a file name are a mistake, not a request: the usage text, then a
 // failure that says what was missing.
@@ -51,8 +54,13 @@ void convert(Run& run, const CommandLine& cl) {
   run.mesag(identification_line(cl.infile), 2);
   int luin = run.nextlu();
   if (run.opnfil(luin, cl.infile, "input", 2) != 0) stop_run("Input file couldnt be opened");
+  // The one decision on threads; the writers follow it, whatever the other words.
+  bool rereadable = run.units.reader(luin).source().rereadable();
+  run.threads =
+      cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_run(processors(), rereadable);
+  run.units.set_writes_behind(run.threads.helpers > 0);
 
-  FileDeleter runner(run.fs);
+  FileDeleter runner(run.fs, run.threads.at_most(kRemovalHelpers));
   ChannelSplitter splitter(run, cl.infile, cl.ktest);
   if (splitter.split(luin) == ChannelSplitter::Outcome::kResponse) {
     // The V3 road opens the file again from its start; a pipe would wait for ever.

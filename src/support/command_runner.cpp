@@ -12,7 +12,7 @@ int FileDeleter::run(std::string_view command) {
   if (lowered(c.substr(0, 4)) != "del ") return 1;
   std::string_view pattern = trim(c.substr(4));
   if (pattern.empty() || pattern.find('/') != std::string_view::npos) return 1;
-  delete_matching(fs_, std::string(pattern));
+  delete_matching(fs_, std::string(pattern), helpers_);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // directly on the current directory.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace quintrel {
@@ -20,11 +21,13 @@ class CommandRunner {
 /// the pattern ("?" one character, letters in any case); failures are ignored.
 class FileDeleter : public CommandRunner {
  public:
-  explicit FileDeleter(FileSystem& fs) : fs_(fs) {}
+  /// Removals may go side by side on up to `helpers` threads besides the caller's.
+  explicit FileDeleter(FileSystem& fs, std::size_t helpers = 0) : fs_(fs), helpers_(helpers) {}
   int run(std::string_view command) override;
 
  private:
   FileSystem& fs_;
+  std::size_t helpers_;
 };
 
 }  // namespace quintrel

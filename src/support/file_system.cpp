@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <thread>
 
-#include "support/team.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -161,12 +160,12 @@ bool matches_pattern(const std::string& name, const std::string& pattern) {
   return true;
 }
 
-void delete_matching(FileSystem& fs, const std::string& pattern) {
+void delete_matching(FileSystem& fs, const std::string& pattern, std::size_t helpers) {
   std::vector<std::string> doomed;
   for (const std::string& e : fs.list_dir("")) {
     if (matches_pattern(e, pattern) && fs.is_regular(e)) doomed.push_back(e);
   }
-  fs.remove_all(doomed);
+  fs.remove_all(doomed, helpers);
 }
 
 std::string RealFileSystem::full(const std::string& path) const {
@@ -311,11 +310,11 @@ std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bo
   return std::make_unique<FdSink>(fd);
 }
 
-void RealFileSystem::remove_all(const std::vector<std::string>& paths) {
+void RealFileSystem::remove_all(const std::vector<std::string>& paths, std::size_t helpers) {
   // Removing a file gives its pages back, which takes longer than the removal itself
   // and goes on side by side for different files.
   constexpr std::size_t kFew = 8, kMostThreads = 8;
-  std::size_t threads = std::min(kMostThreads, helper_threads(kMostThreads - 1) + 1);
+  std::size_t threads = std::min(kMostThreads, helpers + 1);
   if (paths.size() < kFew || threads < 2) {
     FileSystem::remove_all(paths);
     return;

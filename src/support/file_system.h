@@ -61,8 +61,10 @@ class FileSystem {
   /// Opens for writing from the start (create or replace) or, with `append`, at the end.
   virtual std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) = 0;
   virtual bool remove(const std::string& path) = 0;
-  /// Removes each of `paths`; failures are ignored.
-  virtual void remove_all(const std::vector<std::string>& paths) {
+  /// Removes each of `paths`; failures are ignored. A file system may share the removals
+  /// among up to `helpers` threads besides the caller's.
+  virtual void remove_all(const std::vector<std::string>& paths, std::size_t helpers = 0) {
+    (void)helpers;
     for (const std::string& p : paths) remove(p);
   }
 };
@@ -75,8 +77,9 @@ std::string resolve_name(FileSystem& fs, const std::string& name, bool* found = 
 /// True when `name` matches `pattern` ("?" one character; letters in any case).
 bool matches_pattern(const std::string& name, const std::string& pattern);
 
-/// Deletes the regular files of the current directory that match `pattern`; failures ignored.
-void delete_matching(FileSystem& fs, const std::string& pattern);
+/// Deletes the regular files of the current directory that match `pattern`; failures
+/// ignored. The removals may go on `helpers` threads besides the caller's.
+void delete_matching(FileSystem& fs, const std::string& pattern, std::size_t helpers = 0);
 
 /// The real file system; relative names are taken from `base` ("" = the process's directory).
 /// One object serves one thread at a time.
@@ -90,7 +93,7 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   bool remove(const std::string& path) override;
   /// Many files at once on a few threads: freeing their pages is the system's slow part.
-  void remove_all(const std::vector<std::string>& paths) override;
+  void remove_all(const std::vector<std::string>& paths, std::size_t helpers = 0) override;
 
  private:
   /// What tells one state of a directory from another: its identity and times.

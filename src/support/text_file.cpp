@@ -411,7 +411,7 @@ bool TextWriter::finish_behind(int& err) {
 
 void TextWriter::flush() {
   if (buf_.empty()) return;
-  if (!behind_ && sink_->writes_on_any_thread()) {
+  if (!behind_ && writes_behind()) {
     behind_ = pool_ ? pool_->take_worker() : std::make_unique<WriteBehind>();
     spare_ = pool_ ? pool_->take_block() : new_block();
   }
@@ -433,7 +433,7 @@ void TextWriter::put_block(std::string& text, std::size_t n) {
   n = std::min(n, text.size());
   if (n == 0) return;
   if (!buf_.empty()) flush();
-  if (!behind_ && sink_->writes_on_any_thread()) {
+  if (!behind_ && writes_behind()) {
     behind_ = pool_ ? pool_->take_worker() : std::make_unique<WriteBehind>();
     spare_ = pool_ ? pool_->take_block() : new_block();
   }

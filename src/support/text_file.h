@@ -189,8 +189,12 @@ class WriterPool {
   /// An idle write-behind thread.
   std::unique_ptr<WriteBehind> take_worker();
   void give_worker(std::unique_ptr<WriteBehind> worker);
+  /// False for a run in turn: its files are written on its own thread.
+  bool writes_behind() const { return writes_behind_; }
+  void set_writes_behind(bool on) { writes_behind_ = on; }
 
  private:
+  bool writes_behind_ = true;
   std::vector<std::string> blocks_;
   std::vector<std::unique_ptr<WriteBehind>> workers_;
 };
@@ -239,6 +243,9 @@ class TextWriter {
   const std::string& name() const { return name_; }
 
  private:
+  bool writes_behind() const {
+    return sink_->writes_on_any_thread() && (!pool_ || pool_->writes_behind());
+  }
   void flush();
   /// Waits for the block being written behind, if any; false with `err` when it failed.
   bool finish_behind(int& err);

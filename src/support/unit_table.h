@@ -28,6 +28,8 @@ class UnitTable {
   void close_all();
   /// Forgets every unit after an early end; what was written is saved where possible.
   void drop_all() { units_.clear(); }
+  /// Whether writers save their blocks on threads of their own (true until set).
+  void set_writes_behind(bool on) { pool_.set_writes_behind(on); }
   /// A writer for a file about to be attached; it shares the run's buffers and threads.
   std::unique_ptr<TextWriter> make_writer(std::unique_ptr<ByteSink> sink, const std::string& name) {
     return std::make_unique<TextWriter>(std::move(sink), name, &pool_);

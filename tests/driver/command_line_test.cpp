@@ -55,6 +55,30 @@ TEST(CommandLineTest, HelpRequests) {
   }
 }
 
+// "--inline" asks for a run without helper threads, wherever it stands; "inline" is
+// no word of the program.
+TEST(CommandLineTest, InlineWord) {
+  struct Case {
+    Words words;
+    const char* infile;
+    bool in_turn;
+    Words ignored;
+  } cases[] = {
+      {{"quake.v2"}, "quake.v2", false, {}},
+      {{"quake.v2", "--inline"}, "quake.v2", true, {}},
+      {{"--INLINE", "quake.v2", "csv"}, "quake.v2", true, {}},
+      {{"quake.v2", "inline"}, "quake.v2", false, {"inline"}},
+      {{"quake.v2", "--inlined"}, "quake.v2", false, {"--inlined"}},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = parse_command_line(c.words);
+    EXPECT_EQ(cl.infile, c.infile) << joined(c.words);
+    EXPECT_EQ(cl.in_turn, c.in_turn) << joined(c.words);
+    EXPECT_EQ(cl.ignored, c.ignored) << joined(c.words);
+  }
+  EXPECT_TRUE(parse_command_line(Words{"--inline"}).no_name);
+}
+
 TEST(CommandLineTest, Words) {
   struct Case {
     Words words;

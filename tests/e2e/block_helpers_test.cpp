@@ -27,8 +27,9 @@ struct Runs {
 // block is copied in turn. With `earlier`, that file is converted first in both
 // folders, so that the conversion meets the files of a run before.
 Runs convert_both(const std::string& name, const std::string& input,
-                  const std::string& earlier = "") {
-  const std::vector<std::string> words = {name, "overwrite"};
+                  const std::string& earlier = "", const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> words = {name, "overwrite"};
+  words.insert(words.end(), extra.begin(), extra.end());
   Runs r;
   ScratchDir a, b;
   if (!earlier.empty()) {
@@ -127,6 +128,39 @@ TEST(BlockHelpers, ConversionsComeOutAsCopyingInTurn) {
   for (const Case& c : cases) {
     Runs r = convert_both(c.name, c.input);
     expect_same(r, c.what, c.status);
+  }
+}
+
+// The debug level, the twins and the word for runs in turn leave the road as it is: what
+// comes out is what converting in turn gives, traces and twins included.
+TEST(BlockHelpers, OtherWordsComeOutAsInTurn) {
+  std::vector<ChannelSpec> v2 = {v2_channel(1, 3001), v2_channel(12, 4000)};
+  std::vector<ChannelSpec> film = {v1_film_channel(1, 20000), v1_film_channel(2, 9001),
+                                   v1_film_channel(3, 20)};
+  std::vector<std::string> film_lines = file_lines(film);
+  std::size_t pairs2 = find_line(film_lines, "/&", find_line(film_lines, "/&") + 1) - 1000;
+  std::vector<std::string> bad_pair = film_lines;
+  bad_pair[pairs2] = bad_pair[pairs2].substr(0, 21) + "  1.2.3" + bad_pair[pairs2].substr(28);
+  struct Case {
+    std::vector<std::string> words;
+    const char* name;
+    std::string input;
+    int status;
+  } cases[] = {
+      {{"ktest=1"}, "quake.v2", volume_file(v2), 0},
+      {{"ktest=2", "csv"}, "quake.v2", volume_file(v2), 0},
+      {{"ktest=1"}, "film.v1", volume_file(film), 0},
+      {{"csv"}, "film.v1", volume_file(film), 0},
+      {{"ktest=1", "csv"}, "film.v1", volume_file(film), 0},
+      {{"csv"}, "film.v1", crlf_lines(bad_pair, bad_pair.size()), 1},
+      {{"--inline"}, "film.v1", volume_file(film), 0},
+      {{"--inline"}, "quake.v2", volume_file(v2), 0},
+  };
+  for (const Case& c : cases) {
+    std::string what = std::string(c.name);
+    for (const std::string& w : c.words) what += " " + w;
+    Runs r = convert_both(c.name, c.input, "", c.words);
+    expect_same(r, what.c_str(), c.status);
   }
 }
 
