@@ -3,23 +3,21 @@
 // field loses no digit), and a line that ends early gives blanks for what it
 // lacks. The block's line count comes from npts, never from the data.
 //
-// A long block goes to a helper thread: the run only counts the block's lines
-// (they must all be there before it reads on) and notes where the block
-// starts; the helper reads the block again from there through a source of its
-// own and writes the file. Blocks of different files so go to the disk side by
-// side. Whatever a helper meets is kept until poll() or drain() take it, in the
-// blocks' order, so the run ends with the failure a block-by-block copy would
-// have met first.
+// With helpers, a long block is a job of the run's sequencer: the run only
+// counts the block's lines (they must all be there before it reads on) and
+// notes where the block starts; the helper reads the block again from there
+// through a source of its own and writes the file, with the same copy the run
+// does itself for a short block. What the helper meets is reported in the
+// block's turn.
 #include "columns/chn_tmpfile.h"
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <vector>
 
 #include "support/fixed_io.h"
-#include "support/job_pool.h"
 #include "support/run.h"
+#include "support/sequencer.h"
 #include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
@@ -98,44 +96,7 @@ std::string rd_err(int k) {
 
 }  // namespace
 
-// A block copied whole on a helper thread: its reader, its file, and what went wrong.
-struct ChnTmpfileWriter::Block : JobPool::Job {
-  Shape shape;
-  int count = 0;  // lines of the block the run found
-  std::unique_ptr<ByteSource> source;
-  std::string input_name, tmp_name;
-  long before = 0;    // the line of the input before the block
-  std::string block;  // what the block holds, for messages
-  std::unique_ptr<ByteSink> sink;
-  int missing = 0;         // a line the helper did not find (the file changed)
-  std::exception_ptr why;  // the helper's failure
-  void run() override {
-    thread_local WriterPool pool;  // each helper's own buffers and write-behind thread
-    thread_local std::vector<std::string_view> fields;
-    try {
-      TextReader in(std::move(source), input_name);
-      TextWriter out(std::move(sink), tmp_name, &pool);
-      fields.assign(static_cast<std::size_t>(std::max(shape.read.text_count(), shape.nperline)),
-                    {});
-      missing = copy_lines(in, out, shape, count, fields);
-      out.close();
-    } catch (const Stop&) {
-      why = std::current_exception();
-    }
-  }
-};
-
 ChnTmpfileWriter::ChnTmpfileWriter(Run& run) : run_(run) {}
-
-ChnTmpfileWriter::~ChnTmpfileWriter() {
-  // An early end: the helpers finish their blocks, whose failures no longer matter.
-  for (const std::unique_ptr<Block>& b : blocks_) helpers_->wait(*b);
-}
-
-void ChnTmpfileWriter::settle(const Block& b) {
-  if (b.why) std::rethrow_exception(b.why);
-  if (b.missing) missing_line(b.input_name, b.before, b.missing, b.shape.nlines, b.block);
-}
 
 // A line is missing only where the file ends: the line before it is the file's last.
 void ChnTmpfileWriter::missing_line(const std::string& input, long before, int k, int nlines,
@@ -146,44 +107,9 @@ void ChnTmpfileWriter::missing_line(const std::string& input, long before, int k
   stop_run(" ");  // not reached: the fatal code ends the run
 }
 
-void ChnTmpfileWriter::poll() {
-  while (!blocks_.empty() && helpers_->done(*blocks_.front())) {
-    std::unique_ptr<Block> b = std::move(blocks_.front());
-    blocks_.pop_front();
-    settle(*b);
-  }
-}
-
-void ChnTmpfileWriter::drain() {
-  while (!blocks_.empty()) {
-    helpers_->wait(*blocks_.front());
-    std::unique_ptr<Block> b = std::move(blocks_.front());
-    blocks_.pop_front();
-    settle(*b);  // the blocks after a failed one are done, and no longer matter
-  }
-}
-
-void ChnTmpfileWriter::hand_over(std::unique_ptr<Block> b) {
-  if (!helpers_) helpers_ = std::make_unique<JobPool>(run_.threads.at_most(kHelpers));
-  // At most kInFlight blocks unfinished: the run reads on no further ahead.
-  std::size_t unfinished = 0;
-  for (const std::unique_ptr<Block>& old : blocks_) {
-    if (!helpers_->done(*old)) ++unfinished;
-  }
-  for (std::size_t k = 0; unfinished >= kInFlight && k < blocks_.size(); ++k) {
-    if (!helpers_->done(*blocks_[k])) {
-      helpers_->wait(*blocks_[k]);
-      --unfinished;
-    }
-  }
-  helpers_->add(*b);
-  blocks_.push_back(std::move(b));
-}
-
 int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline,
                                         int StaChn, std::string_view rdfmt, std::string_view wrfmt,
                                         int ktest, std::string_view block_name) {
-  poll();
   if (lu_ < 0) lu_ = run_.nextlu();
   if (ktest >= 1) {
     run_.console.line(">>In write_chn_tmpfile: Chn,pts,pts/ln= " + std::to_string(StaChn) + " " +
@@ -210,36 +136,54 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   TextReader& in = run_.units.reader(lu);
   TextWriter& out = run_.units.writer(lu_);
   long before = in.line_number();
+  std::string input = in.name();
+  // The job: copy `count` lines of the block from `from` to `to`; a missing line is
+  // reported in its turn.
+  auto copy = [this, input, before, nlines = b.nlines, block = std::string(block_name)](
+                  TextReader& from, TextWriter& to, const Shape& shape, int count,
+                  std::vector<std::string_view>& fields) {
+    JobResult r;
+    if (int k = copy_lines(from, to, shape, count, fields)) {
+      r.failure = [=, this] { missing_line(input, before, k, nlines, block); };
+    }
+    to.close();
+    return r;
+  };
+  // A long block is read again by a helper through a source of its own.
   std::unique_ptr<ByteSource> again;
-  if (b.nlines >= kLinesForHelper && out.writes_on_any_thread() && in.offset() >= 0) {
+  if (run_.jobs.helpers() && b.nlines >= kLinesForHelper && out.writes_on_any_thread() &&
+      in.offset() >= 0) {
     again = in.source().reopen_at(in.offset());
   }
-  if (again && again->reads_on_any_thread() && run_.threads.at_most(kHelpers) > 0) {
-    auto block = std::make_unique<Block>();
-    block->input_name = in.name();
-    block->before = before;
-    block->block = std::string(block_name);
-    block->source = std::move(again);
+  if (!again || !again->reads_on_any_thread()) {
+    fields_.assign(static_cast<std::size_t>(std::max(b.read.text_count(), nperline)), {});
+    run_.jobs.run_now(
+        [&](const std::atomic<bool>&) { return copy(in, out, b, b.nlines, fields_); });
+    run_.units.close(lu_);
+  } else {
     std::size_t usual = static_cast<std::size_t>(b.straight >= nperline ? nperline * b.width : 0);
-    block->count = static_cast<int>(in.skip_lines(static_cast<std::size_t>(b.nlines), usual));
-    block->tmp_name = out.name();
-    block->sink = run_.units.take_sink(lu_);
-    int count = block->count, nlines = b.nlines;
-    block->shape = std::move(b);
-    hand_over(std::move(block));
-    if (count < nlines) {
-      drain();
-      missing_line(in.name(), before, count + 1, nlines, block_name);
+    int count = static_cast<int>(in.skip_lines(static_cast<std::size_t>(b.nlines), usual));
+    struct Files {
+      std::unique_ptr<ByteSource> source;
+      std::unique_ptr<ByteSink> sink;
+    };
+    auto files = std::make_shared<Files>(Files{std::move(again), run_.units.take_sink(lu_)});
+    run_.jobs.submit(
+        [=, shape = b](const std::atomic<bool>&) {
+          thread_local WriterPool pool;  // each helper's own buffers and write-behind thread
+          thread_local std::vector<std::string_view> fields;
+          TextReader from(std::move(files->source), input);
+          TextWriter to(std::move(files->sink), name, &pool);
+          fields.assign(static_cast<std::size_t>(std::max(shape.read.text_count(), shape.nperline)),
+                        {});
+          return copy(from, to, shape, count, fields);
+        },
+        {}, kInFlight);
+    if (count < b.nlines) {
+      run_.jobs.settle();
+      missing_line(input, before, count + 1, b.nlines, block_name);
     }
-    if (ktest >= 1) run_.console.line("<<Lv write_chn_tmpfile");
-    return 0;
   }
-
-  fields_.assign(static_cast<std::size_t>(std::max(b.read.text_count(), nperline)), {});
-  if (int k = copy_lines(in, out, b, b.nlines, fields_)) {
-    missing_line(in.name(), before, k, b.nlines, block_name);
-  }
-  run_.units.close(lu_);
   if (ktest >= 1) run_.console.line("<<Lv write_chn_tmpfile");
   return 0;
 }

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -30,16 +28,42 @@ constexpr int kFieldWidth = 7;
 constexpr int kImpliedDecimals = 3;
 constexpr RealRows kPairRows{11, 3, 2};  // a time and an acceleration to a line
 constexpr std::size_t kLineWidth = kFieldsPerLine * kFieldWidth;
+
+int chunk_of(int first, int npts, int chunk) {
+  return std::min(first + chunk - 1, npts) - first + 1;
+}
+
+// The lines the pairs of a chunk of `n` take: every chunk starts on a fresh line.
+int lines_of(int n) {
+  return (2 * n + kFieldsPerLine - 1) / kFieldsPerLine;
+}
+
 }  // namespace
+
+// The conversion itself, the same on the run's thread and a helper's: `counts` chunks
+// of pairs from `in`, each written whole to `out` or not at all; the result of the
+// chunk that failed. Stops early when `cancelled` turns true.
+static ReadResult convert_chunks(TextReader& in, std::string& out, int npts, int chunk,
+                                 const std::atomic<bool>& cancelled,
+                                 const std::function<void()>& after_chunk) {
+  for (int first = 1; first <= npts && !cancelled; first += chunk) {
+    int n = chunk_of(first, npts, chunk);
+    ReadResult r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine,
+                                    kFieldWidth, kImpliedDecimals, out, kPairRows);
+    if (r.status != kReadOk) return r;
+    if (after_chunk) after_chunk();
+  }
+  return ReadResult();
+}
 
 int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts, int StaChn,
                                      int ktest) {
   if (lu_ < 0) lu_ = run_.nextlu();
-  last_ahead_ = nullptr;
   if (ktest >= 1) run_.console.line(" >>In write_vol1_pairs: Chn= " + std::to_string(StaChn));
   std::string chn = zero_padded(StaChn, 3);
   std::string name = output_names(infile).with("." + chn);
-  bool existed = before_creating(name);
+  bool existed = false;
+  resolve_name(run_.fs, name, &existed);
   if (run_.opnfil(lu_, name, "output", 42) != 0) {
     run_.nerrmsg("Could not open pair file \"" + name + "\" for Chn " + std::to_string(StaChn), 2);
   }
@@ -47,14 +71,14 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
-  // A file that existed goes channel by channel: a failure before it must find it as it was.
-  bool ahead = helpers_ > 0 && !existed && npts > 0 && go_ahead(in, title, npts, StaChn);
+  // A file that existed goes in turn: a failure before it must find it as it was.
+  bool ahead = !existed && npts > 0 && go_ahead(in, title, npts, StaChn);
   if (!ahead) {
     copy_in_turn(in, npts, StaChn, title);
   } else if (run_.csv_twins || ktest >= 1) {
     // The twin is made from the finished file, and trace lines go to the console at
     // once: the run waits for the helper rather than hold them.
-    drain();
+    run_.jobs.settle();
   }
   if (run_.csv_twins) twin_summary_ = twin_.write(name, CsvLayout{{11, 11}, {11, 11}}, ktest);
   if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
@@ -64,17 +88,13 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
 void PairFileWriter::copy_in_turn(TextReader& in, int npts, int StaChn, const std::string& title) {
   TextWriter& out = run_.units.writer(lu_);
   out.line(title);
-  if (helpers_ > 0 && npts > 2 * kChunk * kChunksAtOnce) {
+  if (run_.jobs.helpers() && npts > 2 * kChunk * kChunksAtOnce) {
     copy_shared(in, out, npts, StaChn);
   } else {
-    for (int first = 1; first <= npts; first += kChunk) {
-      int n = std::min(first + kChunk - 1, npts) - first + 1;
-      // A chunk that cannot be read whole leaves nothing of itself in the file.
-      ReadResult r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine,
-                                      kFieldWidth, kImpliedDecimals, out.direct(), kPairRows);
-      if (r.status != kReadOk) fail(r, StaChn, in.name());
-      out.done_direct();
-    }
+    std::atomic<bool> never{false};
+    ReadResult r =
+        convert_chunks(in, out.direct(), npts, kChunk, never, [&] { out.done_direct(); });
+    if (r.status != kReadOk) fail(r, StaChn, in.name());
   }
   run_.units.close(lu_);
 }
@@ -83,6 +103,7 @@ void PairFileWriter::fail(const ReadResult& r, int StaChn, const std::string& in
   run_.nerrmsg("Err reading t,a pairs of Chn " + std::to_string(StaChn) + ", line " +
                    std::to_string(r.line) + " of " + input + ": " + r.detail,
                2);
+  stop_run(" ");  // not reached: the fatal code ends the run
 }
 
 namespace {
@@ -102,59 +123,6 @@ class TextSource : public ByteSource {
  private:
   std::string_view text_;
 };
-
-}  // namespace
-
-// Chunks of pairs taken off the input as lines, converted on a helper thread as the
-// chunks would be read from the file itself: what they give, and the first failure.
-struct PairFileWriter::Job : JobPool::Job {
-  long before = 0;          // the input's line number before the job's first line
-  std::vector<int> counts;  // pairs of each chunk
-  std::string lines, out;   // the chunks' lines, each ended by LF; their pairs written
-  std::string name;         // the input's, for messages
-  // When set, the lines are read here first: `length` bytes of the input from where
-  // `source` starts.
-  std::unique_ptr<ByteSource> source;
-  std::size_t length = 0;
-  ReadResult r;
-  std::exception_ptr why;  // a failed read of the input
-  void run() override {
-    if (source && !read_lines()) return;
-    TextReader in(std::make_unique<TextSource>(lines), name);
-    for (int n : counts) {
-      r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine, kFieldWidth,
-                           kImpliedDecimals, out, kPairRows);
-      if (r.status != kReadOk) {
-        r.line += before;
-        return;
-      }
-    }
-  }
-  bool read_lines() {
-    lines.resize(length);
-    std::size_t got = 0;
-    while (got < length) {
-      long n = source->read(lines.data() + got, length - got);
-      if (n < 0) {
-        try {
-          stop_run("Error reading file \"" + name + "\" at line " + std::to_string(before + 1) +
-                       ": " + std::strerror(source->error()),
-                   kFailureStatus, StopKind::kLogged);
-        } catch (const Stop&) {
-          why = std::current_exception();
-          return false;
-        }
-      }
-      if (n <= 0) break;  // the file is shorter than it was: the reader below meets its end
-      got += static_cast<std::size_t>(n);
-    }
-    lines.resize(got);
-    source.reset();
-    return true;
-  }
-};
-
-namespace {
 
 // Appends `k` lines of the input to `lines`, each ended as in the file or by LF (a job's
 // reader takes them as the file's); false when the file ends first.
@@ -178,87 +146,23 @@ bool take_lines(TextReader& in, int k, std::string& lines) {
   return true;
 }
 
-}  // namespace
-
-PairFileWriter::PairFileWriter(Run& run, std::size_t helpers)
-    : run_(run), twin_(run), helpers_(helpers) {}
-
-PairFileWriter::PairFileWriter(Run& run) : PairFileWriter(run, run.threads.at_most(kHelpers)) {}
-
-// The run reads the lines of a job's chunks (their count follows from the pairs) and
-// goes on while helpers convert; the jobs' pairs are written in their order, and the
-// first failure in that order ends the run, as reading chunk by chunk would.
-void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int StaChn) {
-  if (!pool_) pool_ = std::make_unique<JobPool>(helpers_);
-  std::deque<std::unique_ptr<Job>> jobs;
-  struct WaitAll {  // no job outlives this call, however it ends
-    JobPool& pool;
-    std::deque<std::unique_ptr<Job>>& jobs;
-    ~WaitAll() {
-      for (auto& j : jobs) pool.wait(*j);
+// Reads `length` bytes of `source` into `lines`; a failed read ends the run in the job's
+// turn. A file shorter than it was gives what it has: the reader meets its end.
+void read_lines(ByteSource& source, std::size_t length, std::string& lines, const std::string& name,
+                long before) {
+  lines.resize(length);
+  std::size_t got = 0;
+  while (got < length) {
+    long n = source.read(lines.data() + got, length - got);
+    if (n < 0) {
+      stop_run(read_error_line(name, before + 1, std::strerror(source.error())), kFailureStatus,
+               StopKind::kLogged);
     }
-  } wait_all{*pool_, jobs};
-  auto settle = [&] {
-    Job& j = *jobs.front();
-    pool_->wait(j);
-    if (j.why) std::rethrow_exception(j.why);
-    out.direct().append(j.out);
-    out.done_direct();
-    ReadResult r = j.r;
-    // Kept for the next job: fresh buffers would cost the system new pages each time.
-    spare_jobs_.push_back(std::move(jobs.front()));
-    jobs.pop_front();
-    if (r.status != kReadOk) fail(r, StaChn, in.name());
-  };
-  bool ended = false;
-  for (int first = 1; first <= npts && !ended;) {
-    std::unique_ptr<Job> job;
-    if (spare_jobs_.empty()) {
-      job = std::make_unique<Job>();
-    } else {
-      job = std::move(spare_jobs_.back());
-      spare_jobs_.pop_back();
-    }
-    job->counts.clear();
-    job->lines.clear();
-    job->out.clear();
-    job->r = ReadResult();
-    job->why = nullptr;
-    job->before = in.line_number();
-    job->name = in.name();
-    // A file that can be read again is read by the helper itself; the run passes over.
-    long long start = in.offset();
-    job->source = start >= 0 ? in.source().reopen_at(start) : nullptr;
-    if (job->source && !job->source->reads_on_any_thread()) job->source.reset();
-    // Room for the whole job: a growing text is copied each time it grows.
-    job->lines.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk / 5 * 72));
-    job->out.reserve(static_cast<std::size_t>(kChunksAtOnce * kChunk * 23));
-    try {
-      for (int c = 0; c < kChunksAtOnce && first <= npts && !ended; ++c) {
-        int n = std::min(first + kChunk - 1, npts) - first + 1;
-        job->counts.push_back(n);
-        first += n;
-        int k = (2 * n + kFieldsPerLine - 1) / kFieldsPerLine;
-        if (job->source) {
-          ended =
-              in.skip_lines(static_cast<std::size_t>(k), kLineWidth) < static_cast<std::size_t>(k);
-        } else {
-          ended = !take_lines(in, k, job->lines);
-        }
-      }
-      if (job->source) job->length = static_cast<std::size_t>(in.taken() - start);
-    } catch (const Stop&) {
-      while (!jobs.empty()) settle();  // a failure of the pairs before comes first
-      throw;
-    }
-    pool_->add(*job);
-    jobs.push_back(std::move(job));
-    if (jobs.size() > 2 * helpers_) settle();
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
-  while (!jobs.empty()) settle();
+  lines.resize(got);
 }
-
-namespace {
 
 // A file written on the thread that writes to it: a helper converting a channel ahead
 // writes its pair file itself, with no thread of its own behind it.
@@ -275,148 +179,106 @@ class SameThreadSink : public ByteSink {
 
 }  // namespace
 
-// A channel converted ahead: its pairs read again from where they start and written
-// as write_vol1_pairs writes them in turn; the failure it met, and what the run did
-// while it was under way.
-struct PairFileWriter::Ahead : JobPool::Job {
-  std::unique_ptr<ByteSource> source;
-  std::unique_ptr<ByteSink> sink;
-  std::string input, name, title;  // the input's name, the pair file's, the first line
-  long before = 0;                 // the input's line number before the first pair line
-  int npts = 0, StaChn = 0;
-  std::atomic<bool> cancel{false};  // a channel before it failed: its file goes
-  ReadResult r;
-  std::exception_ptr why;  // a failed read or write of the platform
-  // Kept by the run:
-  std::string summary;
-  bool due = false;               // the channel is whole: its summary is to be logged
-  std::vector<std::string> held;  // log lines that follow it
-  std::vector<std::string> made;  // files the run created after it was handed over
+PairFileWriter::PairFileWriter(Run& run) : run_(run), twin_(run) {}
 
-  void run() override {
-    try {
-      TextReader in(std::move(source), input);
-      in.count_lines_from(before);
-      TextWriter out(std::make_unique<SameThreadSink>(std::move(sink)), name);
-      out.line(title);
-      for (int first = 1; first <= npts && !cancel; first += kChunk) {
-        int n = std::min(first + kChunk - 1, npts) - first + 1;
-        r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine, kFieldWidth,
-                             kImpliedDecimals, out.direct(), kPairRows);
-        // A bad chunk leaves nothing of itself; what came before is saved as the
-        // writer goes, as in turn.
-        if (r.status != kReadOk) return;
-        out.done_direct();
-      }
-      out.close();
-    } catch (...) {
-      why = std::current_exception();
+// The run reads the lines of each run of chunks (their count follows from the pairs),
+// or only passes over them where a helper can read them again itself, and goes on
+// while helpers convert; each run's pairs are appended in its turn, and the first
+// failure in that order ends the run, as reading chunk by chunk would.
+void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int StaChn) {
+  constexpr int kRun = kChunk * kChunksAtOnce;
+  for (int first = 1; first <= npts;) {
+    int n = chunk_of(first, npts, kRun);
+    first += n;
+    struct Part {
+      std::unique_ptr<ByteSource> source;
+      std::size_t length = 0;
+      std::string lines, pairs;
+    };
+    auto part = std::make_shared<Part>();
+    long before = in.line_number();
+    std::string name = in.name();
+    long long start = in.offset();
+    part->source = start >= 0 ? in.source().reopen_at(start) : nullptr;
+    if (part->source && !part->source->reads_on_any_thread()) part->source.reset();
+    std::size_t k = 0;
+    for (int c = 1; c <= n; c += kChunk)
+      k += static_cast<std::size_t>(lines_of(chunk_of(c, n, kChunk)));
+    bool ended = false;
+    if (part->source) {
+      ended = in.skip_lines(k, kLineWidth) < k;
+      part->length = static_cast<std::size_t>(in.taken() - start);
+    } else {
+      part->lines.reserve(k * 72);
+      ended = !take_lines(in, static_cast<int>(k), part->lines);
     }
+    run_.jobs.submit(
+        [=, this, &out](const std::atomic<bool>& cancelled) {
+          if (part->source) read_lines(*part->source, part->length, part->lines, name, before);
+          part->source.reset();
+          TextReader lines(std::make_unique<TextSource>(part->lines), name);
+          lines.count_lines_from(before);
+          part->pairs.reserve(static_cast<std::size_t>(n) * 23);
+          ReadResult r = convert_chunks(lines, part->pairs, n, kChunk, cancelled, nullptr);
+          JobResult done;
+          done.then = [part, &out] {
+            out.direct().append(part->pairs);
+            out.done_direct();
+          };
+          if (r.status != kReadOk) done.failure = [=, this] { fail(r, StaChn, name); };
+          return done;
+        },
+        {}, 2 * run_.jobs.policy().helpers);
+    if (ended) break;  // the last job meets the end where the run did
   }
-};
-
-PairFileWriter::~PairFileWriter() {
-  // A run that ended otherwise than by a stop may leave channels under way.
-  for (auto& a : ahead_) a->cancel = true;
-  for (auto& a : ahead_) pool_->wait(*a);
+  run_.jobs.settle();
 }
 
 bool PairFileWriter::go_ahead(TextReader& in, const std::string& title, int npts, int StaChn) {
   long long at = in.offset();
-  if (at < 0 || !run_.units.writer(lu_).writes_on_any_thread()) return false;
+  if (!run_.jobs.helpers() || at < 0 || !run_.units.writer(lu_).writes_on_any_thread()) {
+    return false;
+  }
   std::unique_ptr<ByteSource> again = in.source().reopen_at(at);
   if (!again || !again->reads_on_any_thread()) return false;
-  if (!pool_) pool_ = std::make_unique<JobPool>(helpers_);
-  while (ahead_.size() >= helpers_) settle_first();  // no further ahead than the helpers go
-  auto a = std::make_unique<Ahead>();
-  a->name = run_.units.writer(lu_).name();
-  a->sink = run_.units.take_sink(lu_);
-  a->source = std::move(again);
-  a->input = in.name();
-  a->title = title;
-  a->before = in.line_number();
-  a->npts = npts;
-  a->StaChn = StaChn;
-  a->summary = summary_;
-  summary_.clear();
-  // The run passes over the lines, every chunk on lines of its own.
+  struct Files {
+    std::unique_ptr<ByteSource> source;
+    std::unique_ptr<ByteSink> sink;
+  };
+  std::string name = run_.units.writer(lu_).name();
+  auto files = std::make_shared<Files>(Files{std::move(again), run_.units.take_sink(lu_)});
+  std::string input = in.name();
+  long before = in.line_number();
+  run_.jobs.submit(
+      [=, this](const std::atomic<bool>& cancelled) {
+        TextReader from(std::move(files->source), input);
+        from.count_lines_from(before);
+        TextWriter out(std::make_unique<SameThreadSink>(std::move(files->sink)), name);
+        out.line(title);
+        ReadResult r =
+            convert_chunks(from, out.direct(), npts, kChunk, cancelled, [&] { out.done_direct(); });
+        JobResult done;
+        // A bad chunk leaves nothing of itself; what came before is saved, as in turn.
+        out.close();
+        if (r.status != kReadOk) done.failure = [=, this] { fail(r, StaChn, input); };
+        return done;
+      },
+      {}, std::min<std::size_t>(run_.jobs.policy().helpers, kMostAhead));
+  // The run passes over the lines, every chunk on lines of its own; a file that ends
+  // among the pairs fails there, and the helper meets its end too.
   std::size_t lines = 0;
   for (int first = 1; first <= npts; first += kChunk) {
-    int n = std::min(first + kChunk - 1, npts) - first + 1;
-    lines += static_cast<std::size_t>((2 * n + kFieldsPerLine - 1) / kFieldsPerLine);
+    lines += static_cast<std::size_t>(lines_of(chunk_of(first, npts, kChunk)));
   }
-  pool_->add(*a);
-  last_ahead_ = a.get();
-  ahead_.push_back(std::move(a));
-  // A file that ends among the pairs fails there: the helper meets its end too.
-  if (in.skip_lines(lines, kLineWidth) < lines) drain();
+  if (in.skip_lines(lines, kLineWidth) < lines) run_.jobs.settle();
   return true;
 }
 
-void PairFileWriter::settle_first() {
-  std::unique_ptr<Ahead> a = std::move(ahead_.front());
-  ahead_.pop_front();
-  if (a.get() == last_ahead_) last_ahead_ = nullptr;
-  pool_->wait(*a);
-  if (a->why || a->r.status != kReadOk) {
-    // Nothing of the channels after it may stay: they stop, their files go, their
-    // lines are dropped.
-    std::vector<std::string> doomed = a->made;
-    for (auto& later : ahead_) later->cancel = true;
-    for (auto& later : ahead_) {
-      pool_->wait(*later);
-      doomed.insert(doomed.end(), later->made.begin(), later->made.end());
-    }
-    ahead_.clear();
-    last_ahead_ = nullptr;
-    for (const std::string& f : doomed) run_.fs.remove(f);
-    if (a->why) std::rethrow_exception(a->why);
-    fail(a->r, a->StaChn, a->input);
-  }
-  if (a->due) {
-    run_.mesag(a->summary, 2);
-  } else {
-    summary_ = a->summary;  // the channel is not yet known whole: report() logs it
-  }
-  for (const std::string& line : a->held) run_.mesag(line, 2);
-}
-
-void PairFileWriter::drain() {
-  while (!ahead_.empty()) settle_first();
-}
-
-void PairFileWriter::log(const std::string& text) {
-  if (ahead_.empty()) {
-    run_.mesag(text, 2);
-  } else {
-    ahead_.back()->held.push_back(text);
-  }
-}
-
-bool PairFileWriter::before_creating(const std::string& name) {
-  bool found = false;
-  std::string path = resolve_name(run_.fs, name, &found);
-  if (!ahead_.empty()) {
-    if (found) {
-      drain();
-    } else {
-      ahead_.back()->made.push_back(path);
-    }
-  }
-  return found;
-}
-
 void PairFileWriter::report() {
-  if (last_ahead_) {
-    last_ahead_->due = true;  // logged when it is settled
-    last_ahead_ = nullptr;
-    summary_.clear();
-    return;
-  }
   if (summary_.empty()) return;
-  run_.mesag(summary_, 2);
+  run_.jobs.log(summary_);
   summary_.clear();
-  if (!twin_summary_.empty()) run_.mesag(twin_summary_, 2);
+  if (!twin_summary_.empty()) run_.jobs.log(twin_summary_);
   twin_summary_.clear();
 }
 

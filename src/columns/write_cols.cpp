@@ -65,26 +65,8 @@ CsvLayout column_layout(std::string_view avd, std::span<const int> chnlist,
 
 }  // namespace
 
-ColumnFileWriter::ColumnFileWriter(Run& run)
-    : run_(run), team_(run.threads.at_most(kTeamHelpers)), twin_(run) {}
-
 std::string column_heading(std::string_view avd, std::span<const int> chnlist) {
   return heading_cells(avd, chnlist, nullptr);
-}
-
-void ColumnFileWriter::write_times(char* base, const Times& times, int rows) {
-  std::string t;
-  char* row = base;
-  for (int r = 0; r < rows; ++r, row += times.row_len) {
-    float time = times.dt * static_cast<float>(times.j0 + r - 1);
-    if (!write_time_field(row, time)) {
-      t.clear();
-      append_real_widening(t, time, 8, 3);
-      copy_field(row, t, 8);
-    }
-    row[8] = ' ';
-    row[times.row_len - 1] = '\n';
-  }
 }
 
 // Fills the fields of channels [c0, c1) in the rows laid out at `base`, one channel
@@ -124,26 +106,21 @@ ColumnFileWriter::Gap ColumnFileWriter::fill_channels(char* base, std::size_t c0
 }
 
 // Fills every channel's fields of the rows laid out in `buf`, the channels shared out
-// among the team when their files allow it. A file that ends (or fails) early ends the
-// run as reading row by row would: the rows before the first missing field in row
-// order are kept whole, that row up to the field, and that field's file is named.
-// With `times`, the rows' times, blanks and line ends are written too, as one share.
-// Returns the bytes of `buf` to keep: all of them, or those before the first missing
-// field, whose failure fail() then reports.
+// when their files allow it. A file that ends (or fails) early ends the run as reading
+// row by row would: the rows before the first missing field in row order are kept
+// whole, that row up to the field, and that field's file is named. Returns the bytes
+// of `buf` to keep: all of them, or those before the first missing field, whose
+// failure fail() then reports.
 std::size_t ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int rows,
-                                        std::span<const int> nwidth, const Times* times) {
+                                        std::span<const int> nwidth) {
   char* base = buf.data();
   Gap gap{rows, kNoGap, nullptr};
-  std::size_t first = times ? 1 : 0;  // the share that fills the first channels
-  std::size_t groups = parallel_ ? std::min(team_.size() - first, nchns) : 1;
-  if (groups <= 1 && !times) {
+  std::size_t groups = parallel_ ? std::min(run_.jobs.sharers(), nchns) : 1;
+  if (groups <= 1) {
     gap = fill_channels(base, 0, nchns, rows, nwidth);
   } else {
-    groups = std::max<std::size_t>(groups, 1);
     gaps_.assign(groups, Gap{rows, kNoGap, nullptr});
-    team_.run(groups + first, [&](std::size_t k) {
-      if (k < first) return write_times(base, *times, rows);
-      std::size_t g = k - first;
+    run_.jobs.share(groups, [&](std::size_t g) {
       gaps_[g] = fill_channels(base, nchns * g / groups, nchns * (g + 1) / groups, rows, nwidth);
     });
     for (const Gap& g : gaps_) {
@@ -157,8 +134,7 @@ std::size_t ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int
 
 void ColumnFileWriter::fail(int j0) {
   if (gap_.why) std::rethrow_exception(gap_.why);
-  stop_run("Error reading file \"" + readers_[gap_.chn]->name() + "\" at line " +
-               std::to_string(j0 + gap_.row) + ": end of file",
+  stop_run(read_error_line(readers_[gap_.chn]->name(), j0 + gap_.row, "end of file"),
            kFailureStatus, StopKind::kLogged);
 }
 
@@ -195,8 +171,8 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     fields += static_cast<std::size_t>(nwidth[i]);
   }
   // Shared out, the channels are filled in larger runs of rows, as each run costs a
-  // meeting of the team.
-  parallel_ = team_.size() > 1 && chns.size() >= 2 &&
+  // meeting of the helpers.
+  parallel_ = run_.jobs.sharers() > 1 && chns.size() >= 2 &&
               std::all_of(readers_.begin(), readers_.end(),
                           [](const TextReader* r) { return r->reads_on_any_thread(); });
   // Rows at a time, so many that their bytes stay within a bound (however wide a row).
@@ -204,23 +180,9 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   int at_once = static_cast<int>(std::clamp<std::size_t>(run_bytes / (fields + 10), 1, 1 << 20));
   for (int j0 = 1; j0 <= npts; j0 += at_once) {
     int rows = std::min(at_once, npts - j0 + 1);
+    // Each row is laid out in the file's buffer: its time, a blank, room for the
+    // fields and the line end; the fields are filled after.
     starts_.clear();
-    // Times below 10000 s all take 8 characters: the rows are laid out by arithmetic in
-    // a block of their own, which goes to the file as it is, and their times are written
-    // while the channels are filled.
-    bool even = parallel_ && !(dt < 0) && dt * static_cast<float>(j0 + rows - 2) <= 9999.0f;
-    if (even) {
-      Times times{fields + 10, dt, j0};
-      std::size_t need = static_cast<std::size_t>(rows) * times.row_len;
-      if (block_.size() < need) block_.resize(need);
-      for (int r = 0; r < rows; ++r) {
-        starts_.push_back(static_cast<std::size_t>(r) * times.row_len + 9);
-      }
-      std::size_t keep = fill_rows(block_, chns.size(), rows, nwidth, &times);
-      out.put_block(block_, keep == block_.size() ? need : keep);
-      if (gap_.chn != kNoGap) fail(j0);
-      continue;
-    }
     std::string& buf = out.direct();
     for (int r = 0; r < rows; ++r) {
       float t = dt * static_cast<float>(j0 + r - 1);
@@ -230,7 +192,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
       buf.resize(buf.size() + fields + 1);
       buf.back() = '\n';
     }
-    std::size_t keep = fill_rows(buf, chns.size(), rows, nwidth, nullptr);
+    std::size_t keep = fill_rows(buf, chns.size(), rows, nwidth);
     if (gap_.chn != kNoGap) {
       buf.resize(keep);
       fail(j0);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "columns/csv_twin.h"
-#include "support/team.h"
 
 namespace quintrel {
 
@@ -25,7 +24,7 @@ std::string column_heading(std::string_view avd, std::span<const int> chnlist);
 /// Writes column files; keeps its unit numbers (column file, one per channel slot).
 class ColumnFileWriter {
  public:
-  explicit ColumnFileWriter(Run& run);
+  explicit ColumnFileWriter(Run& run) : run_(run), twin_(run) {}
   /// Joins the first `npts` lines of the temporary files of kind `avd` of the first
   /// `nChns` channels of `chnlist`; channel i's values are `nwidth[i]` wide. With
   /// `counts` (each channel's value count), the values left out are logged.
@@ -35,7 +34,6 @@ class ColumnFileWriter {
 
  private:
   static constexpr std::size_t kSharedRun = 1 << 18;  // bytes of rows when shared out
-  static constexpr std::size_t kTeamHelpers = 3;
   static constexpr std::size_t kNoGap = static_cast<std::size_t>(-1);
   /// The first field in row order that could not be filled.
   struct Gap {
@@ -45,26 +43,15 @@ class ColumnFileWriter {
   };
   Gap fill_channels(char* base, std::size_t c0, std::size_t c1, int rows,
                     std::span<const int> nwidth);
-  /// Rows laid out evenly from the start of a block, `row_len` bytes each, the first
-  /// one row j0.
-  struct Times {
-    std::size_t row_len;
-    float dt;
-    int j0;
-  };
-  static void write_times(char* base, const Times& times, int rows);
-  std::size_t fill_rows(std::string& buf, std::size_t nchns, int rows, std::span<const int> nwidth,
-                        const Times* times);
+  std::size_t fill_rows(std::string& buf, std::size_t nchns, int rows, std::span<const int> nwidth);
   [[noreturn]] void fail(int j0);
   Run& run_;
   int lu_ = -1;
   std::vector<std::size_t> cols_;     // where each channel's field starts in the fields
   std::vector<std::size_t> starts_;   // where each row's fields start in the buffer
-  Team team_;                         // its helpers as the run's policy allows
   bool parallel_ = false;             // the current call shares out its channels
   std::vector<Gap> gaps_;             // one per share
   Gap gap_{0, kNoGap, nullptr};       // the first missing field of the last run of rows
-  std::string block_;                 // rows laid out evenly, filled, handed to the file
   std::vector<int> slots_;            // unit number of each channel slot, -1 until taken
   std::vector<TextReader*> readers_;  // the open slots of the current call
   CsvTwin twin_;

@@ -74,16 +74,11 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
       cols_(run) {}
 
 ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
-  // Blocks still being copied report their failures before anything found later.
-  struct Hook {
-    Run& run;
-    ~Hook() { run.errors.before_report = nullptr; }
-  } hook{run_};
-  run_.errors.before_report = [this] { settle(); };
+  // Work handed over before a stop reports its own failure first.
   try {
     return split_channels(lu);
   } catch (const Stop&) {
-    settle();
+    run_.jobs.settle();
     throw;
   }
 }
@@ -92,23 +87,18 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
   TextReader& in = run_.units.reader(lu);
   for (ichn_ = 1;; ++ichn_) {
     if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
-    tmp_.poll();  // a block copied meanwhile that failed ends the run before this channel
     std::string_view first;
     if (!in.next_line(first)) break;
     if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
     h_.txt[0] = fit(first, kLineWidth);
     first_ = place_of(in);
     if (!take_volume()) {
-      settle();
+      run_.jobs.settle();
       return Outcome::kResponse;
     }
     read_headers(in);
     check_channel();
-    // Film channels converted ahead go before any other kind of channel, so that
-    // failures come in the order of the channels.
-    if (!(nVol_ == 1 && film_)) pairs_.drain();
     identify();
-    if (pairs_.holding()) pairs_.before_creating(hdr_file_name(StaChn_, nVol_));
     hdr_.write_hdr_file(StaChn_, h_, ntxt_, nrhdr_, nVol_, ktest_);
     if (nVol_ == 1) {
       copy_v1(in, lu);
@@ -117,7 +107,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     }
     end_channel(lu);
   }
-  settle();
+  run_.jobs.settle();
   // A file without a channel has nothing to convert: a success would be a false report.
   if (ichn_ == 1) {
     stop_run("Error - file " + infile_ + " holds no channel; Stop", kFailureStatus,
@@ -125,13 +115,6 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
   }
   assemble(ichn_ - 1);
   return Outcome::kDone;
-}
-
-// Work still under way reports what it met, in the order of the channels: the blocks
-// copied by helpers come from channels before any film channel converted ahead.
-void ChannelSplitter::settle() {
-  tmp_.drain();
-  pairs_.drain();
 }
 
 // False for a response channel, which leaves this road.
@@ -212,11 +195,11 @@ void ChannelSplitter::check_channel() {
 // channel, the channel's own description for every channel.
 void ChannelSplitter::identify() {
   if (ichn_ == 1) {
-    pairs_.log(h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29))));
+    run_.jobs.log(h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29))));
     int station = clamped(static_cast<long long>(h_.Ihdr(30)) + 4);
-    pairs_.log(h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17));
+    run_.jobs.log(h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17));
   }
-  pairs_.log(h_.Txthdr(nVol_ + 6));
+  run_.jobs.log(h_.Txthdr(nVol_ + 6));
 }
 
 // Older files leave Ihdr(33) at 0 and give the count in Ihdr(28).
@@ -284,7 +267,7 @@ void ChannelSplitter::take_spacing(int kind, std::string_view line, const std::s
                      where + "; " + stated->text + " used";
   for (const std::string& piece :
        wrap_at_commas(said, MessageLog::kLongestMessage, MessageLog::kContinued)) {
-    pairs_.log(piece);
+    run_.jobs.log(piece);
   }
 }
 

@@ -53,7 +53,6 @@ class ChannelSplitter {
   void take_spacing(int kind, std::string_view line, const std::string& where);
   void end_channel(int lu);
   void assemble(int nChns);
-  void settle();
   int v1_count() const;
   std::string channel() const;  // "channel 2", for the lines saying where
 

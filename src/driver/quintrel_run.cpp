@@ -56,11 +56,13 @@ void convert(Run& run, const CommandLine& cl) {
   if (run.opnfil(luin, cl.infile, "input", 2) != 0) stop_run("Input file couldnt be opened");
   // The one decision on threads; the writers follow it, whatever the other words.
   bool rereadable = run.units.reader(luin).source().rereadable();
-  run.threads =
+  ThreadPolicy policy =
       cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_run(processors(), rereadable);
-  run.units.set_writes_behind(run.threads.helpers > 0);
+  run.jobs.set_policy(policy);
+  run.jobs.set_tracing(cl.ktest >= 1);
+  run.units.set_writes_behind(policy.helpers > 0);
 
-  FileDeleter runner(run.fs, run.threads.at_most(kRemovalHelpers));
+  FileDeleter runner(run.fs, policy.at_most(kRemovalHelpers));
   ChannelSplitter splitter(run, cl.infile, cl.ktest);
   if (splitter.split(luin) == ChannelSplitter::Outcome::kResponse) {
     // The V3 road opens the file again from its start; a pipe would wait for ever.

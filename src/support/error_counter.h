@@ -2,7 +2,6 @@
 // ends the run beyond an abort limit, and ends it at once for the fatal code.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,12 +17,9 @@ class ErrorCounter {
   /// Reports an error (code 1 or more), answers a query (0) or takes a control text
   /// ("Run A /Print till 20/Abort at 50") with code -1 or less. `where`, when not
   /// empty, is the line saying where the error was met; it follows the message.
-  /// Messages that end the run show on the console's error stream.
+  /// Messages that end the run show on the console's error stream. Jobs handed over
+  /// before are released first: a failure they met comes before this one.
   int nerrmsg(std::string_view text, int code, std::string_view where = {});
-
-  /// Called before an error is reported, so that work still under way can report a
-  /// failure it met earlier first (by ending the run with it).
-  std::function<void()> before_report;
 
   int print_limit() const { return nPrint_; }
   int abort_limit() const { return nAbort_; }

@@ -142,6 +142,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       run_.log.error("*Opnfil: Output file already exists, and overwrite not requested: " + shown);
     }
     if (opnErr == kOpenOk) {
+      run_.jobs.creating(path, found);  // after the jobs before it, should one fail
       auto sink = run_.fs.open_write(path, false, err);
       if (sink) {
         run_.units.attach(lu, path, nullptr, run_.units.make_writer(std::move(sink), path));

@@ -12,14 +12,20 @@
 #include "support/file_opener.h"
 #include "support/file_system.h"
 #include "support/message_log.h"
-#include "support/thread_policy.h"
+#include "support/sequencer.h"
 #include "support/unit_table.h"
 
 namespace quintrel {
 
 struct Run {
   Run(Console& console_, FileSystem& fs_, Clock& clock_)
-      : console(console_), fs(fs_), clock(clock_), opener(*this), log(*this), errors(*this) {}
+      : console(console_),
+        fs(fs_),
+        clock(clock_),
+        opener(*this),
+        log(*this),
+        errors(*this),
+        jobs(*this) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -30,8 +36,8 @@ struct Run {
   FileOpener opener;
   MessageLog log;
   ErrorCounter errors;
+  Sequencer jobs;          ///< last: its jobs may hold files of the units
   bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
-  ThreadPolicy threads;    ///< decided once the input is open; in turn until then
 
   // Shorthands for the operations every converter uses.
   int nextlu() { return opener.nextlu(); }

@@ -24,6 +24,11 @@
 
 namespace quintrel {
 
+std::string read_error_line(const std::string& name, long line, std::string_view what) {
+  return "Error reading file \"" + name + "\" at line " + std::to_string(line) + ": " +
+         std::string(what);
+}
+
 namespace {
 constexpr char kCtrlZ = '\x1a';
 
@@ -71,9 +76,8 @@ bool TextReader::fill() {
   long got = source_->read(to, std::min(size_ - end_, kBlock));
   filled_ = got > 0 && end_ + static_cast<std::size_t>(got) == size_;
   if (got < 0) {
-    stop_run("Error reading file \"" + name_ + "\" at line " + std::to_string(line_no_ + 1) + ": " +
-                 error_text(source_->error()),
-             kFailureStatus, StopKind::kLogged);
+    stop_run(read_error_line(name_, line_no_ + 1, error_text(source_->error())), kFailureStatus,
+             StopKind::kLogged);
   }
   if (got == 0) {
     eof_ = true;

@@ -21,6 +21,10 @@
 
 namespace quintrel {
 
+/// "Error reading file "NAME" at line N: WHAT": the one message of a read that failed
+/// or met the end of a file too early.
+std::string read_error_line(const std::string& name, long line, std::string_view what);
+
 #if defined(__SSE2__)
 /// Bit k is set when p[k] is '\n' or '\r', for the 16 bytes at p.
 inline unsigned line_end_mask(const char* p) {

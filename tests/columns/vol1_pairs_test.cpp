@@ -148,9 +148,10 @@ PairRun run_pairs(const std::string& text, int npts, std::size_t helpers) {
   MemoryRun m;
   m.fs.files()["quake.v1"] = text;
   int lu = m.open_input("quake.v1");
+  m.run.jobs.set_policy(ThreadPolicy{helpers});
   PairRun r;
   {
-    PairFileWriter w(m.run, helpers);
+    PairFileWriter w(m.run);
     try {
       w.write_vol1_pairs(lu, "quake.v1", npts, 14, 0);
       w.report();
