@@ -47,6 +47,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
+  unreported_ = run_.units.writer(lu_).name();
   // A file that existed goes channel by channel: a failure before it must find it as it was.
   if (ktest == 0 && helpers_ > 0 && !run_.csv_twins && !existed && npts > 0 &&
       go_ahead(in, title, npts, StaChn)) {
@@ -300,7 +301,7 @@ struct PairFileWriter::Ahead : JobPool::Job {
         if (r.status != kReadOk) return;
         out.done_direct();
       }
-      out.close();
+      if (!cancel) out.close();  // a file stopped short is not finished
     } catch (...) {
       why = std::current_exception();
     }
@@ -311,6 +312,11 @@ PairFileWriter::~PairFileWriter() {
   // A run that ended otherwise than by a stop may leave channels under way.
   for (auto& a : ahead_) a->cancel = true;
   for (auto& a : ahead_) pool_->wait(*a);
+  // An interrupted run keeps no pair file it has not reported written.
+  if (run_.interrupted() != 0) {
+    for (auto& a : ahead_) run_.fs.remove(a->name);
+    if (!summary_.empty()) run_.fs.remove(unreported_);
+  }
 }
 
 bool PairFileWriter::go_ahead(TextReader& in, const std::string& title, int npts, int StaChn) {

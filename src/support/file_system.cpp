@@ -6,13 +6,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <thread>
 
+#include "support/interrupt.h"
 #include "support/team.h"
 #include "support/text.h"
 
@@ -41,8 +45,8 @@ std::vector<std::string> split_path(const std::string& name) {
 // are gone once read.
 class FdSource : public ByteSource {
  public:
-  explicit FdSource(int fd, long long at = -1, long long size = -1, bool regular = false)
-      : fd_(fd), at_(at), size_(size), regular_(regular) {}
+  FdSource(int fd, long long at, long long size, bool regular, const Interrupt* stop)
+      : fd_(fd), at_(at), size_(size), regular_(regular), stop_(stop) {}
   ~FdSource() override { ::close(fd_); }
   long read(char* buf, std::size_t n) override {
     for (;;) {
@@ -51,7 +55,8 @@ class FdSource : public ByteSource {
         if (at_ >= 0) at_ += got;
         return static_cast<long>(got);
       }
-      if (errno == EINTR) continue;
+      // A signal breaks off a read of a pipe: it ends the read only when it asked for a stop.
+      if (errno == EINTR && !(stop_ && stop_->signal() != 0)) continue;
       err_ = errno;
       return -1;
     }
@@ -64,7 +69,7 @@ class FdSource : public ByteSource {
     if (!regular_ || offset < 0) return nullptr;
     int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
-    return std::make_unique<FdSource>(fd, offset, -1, true);
+    return std::make_unique<FdSource>(fd, offset, -1, true, stop_);
   }
 
  private:
@@ -72,6 +77,7 @@ class FdSource : public ByteSource {
   long long at_;  // the offset read next, when not the descriptor's
   long long size_;
   bool regular_;
+  const Interrupt* stop_;
   int err_ = 0;
 };
 
@@ -289,7 +295,46 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
   err = 0;
   bool regular = stated && S_ISREG(st.st_mode);
   long long size = regular ? static_cast<long long>(st.st_size) : -1;
-  return std::make_unique<FdSource>(fd, -1, size, regular);
+  return std::make_unique<FdSource>(fd, -1, size, regular, stop_);
+}
+
+namespace {
+
+NameKind kind_of_mode(mode_t mode) {
+  if (S_ISREG(mode)) return NameKind::kRegular;
+  if (S_ISLNK(mode)) return NameKind::kLink;
+  if (S_ISFIFO(mode)) return NameKind::kFifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return NameKind::kDevice;
+  if (S_ISDIR(mode)) return NameKind::kDirectory;
+  return NameKind::kOther;
+}
+
+FileId id_of(const struct stat& st) {
+  return {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino)};
+}
+
+// Flags of every open for writing: a link is never followed, and a FIFO does not wait
+// for a reader (its open fails, or the check after it refuses it).
+constexpr int kWriteFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+}  // namespace
+
+int RealFileSystem::check_output(int fd) const {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return kErrNotRegular;
+  if (std::find(protected_.begin(), protected_.end(), id_of(st)) != protected_.end()) {
+    return kErrProtected;
+  }
+  return 0;
+}
+
+std::unique_ptr<ByteSink> RealFileSystem::made_sink(int fd, const std::string& path,
+                                                    const DirStamp& before, bool listed) {
+  if (listed) note_change(path, before, true);
+  // The output is a regular file now: writes may wait for the disk again.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<FdSink>(fd);
 }
 
 std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bool append,
@@ -298,17 +343,122 @@ std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bo
     err = ENOENT;
     return nullptr;
   }
-  DirStamp before;
-  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  int fd = ::open(full(path).c_str(), flags, 0666);
-  if (fd < 0) {
-    err = errno;
+  // What is not a regular file is not opened at all (a device may act on an open); the
+  // check of the open file below closes the gap to a name changed meanwhile.
+  NameKind kind = kind_of(path);
+  if (kind != NameKind::kMissing && kind != NameKind::kRegular) {
+    err = kErrNotRegular;
     return nullptr;
   }
-  if (listed) note_change(path, before, true);
+  DirStamp before;
+  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
+  int fd = ::open(full(path).c_str(), kWriteFlags | O_CREAT | (append ? O_APPEND : 0), 0666);
+  if (fd < 0) {
+    err = errno == ELOOP || errno == EISDIR || errno == ENXIO ? kErrNotRegular : errno;
+    return nullptr;
+  }
+  // Emptied only once it is known to be a file the run may write.
+  err = check_output(fd);
+  if (err == 0 && !append && ::ftruncate(fd, 0) != 0) err = errno;
+  if (err != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return made_sink(fd, path, before, listed);
+}
+
+std::unique_ptr<ByteSink> RealFileSystem::create_new(const std::string& path, int& err) {
+  if (path.empty()) {
+    err = ENOENT;
+    return nullptr;
+  }
+  struct stat st;
+  if (::lstat(full(path).c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      err = kErrNotRegular;
+      return nullptr;
+    }
+    if (std::find(protected_.begin(), protected_.end(), id_of(st)) != protected_.end()) {
+      err = kErrProtected;
+      return nullptr;
+    }
+    remove(path);  // a stale one of an earlier run
+  }
+  DirStamp before;
+  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
+  int fd = ::open(full(path).c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    err = errno == EEXIST && kind_of(path) != NameKind::kRegular ? kErrNotRegular : errno;
+    return nullptr;
+  }
   err = 0;
-  return std::make_unique<FdSink>(fd);
+  return made_sink(fd, path, before, listed);
+}
+
+NameKind RealFileSystem::kind_of(const std::string& path) {
+  struct stat st;
+  if (::lstat(full(path).c_str(), &st) != 0) return NameKind::kMissing;
+  return kind_of_mode(st.st_mode);
+}
+
+std::optional<FileId> RealFileSystem::identity(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(full(path).c_str(), &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
+namespace {
+
+class FdLock : public FolderLock {
+ public:
+  explicit FdLock(int fd) : fd_(fd) {}
+  ~FdLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+// The lock file stays in the folder: were it removed at the end, a run that had opened
+// it meanwhile would hold a lock on a file no longer there, and a third run would lock a
+// new one beside it. An flock lock belongs to the open file, so two runs of one process
+// (a batch's) exclude each other too, and the system lets it go when the process dies.
+std::unique_ptr<FolderLock> RealFileSystem::lock_folder(int& err) {
+  std::string name = full(kLockName);
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // A folder the run cannot write in: no other run can write there either.
+    if (fd < 0 && (errno == ENOENT || errno == EACCES || errno == EROFS)) {
+      err = 0;
+      return std::make_unique<FolderLock>();
+    }
+  }
+  if (fd < 0) {
+    err = errno == ELOOP || errno == ENXIO || errno == EISDIR ? kErrNotRegular : errno;
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    err = kErrNotRegular;
+    return nullptr;
+  }
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    err = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  err = 0;
+  return std::make_unique<FdLock>(fd);
+}
+
+std::string RealFileSystem::folder_name() {
+  char buf[PATH_MAX];
+  if (::realpath(full("").c_str(), buf)) return buf;
+  return base_.empty() ? "." : base_;
 }
 
 void RealFileSystem::remove_all(const std::vector<std::string>& paths) {

@@ -137,6 +137,7 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
       TextWriter& w = run_.units.writer(log_unit_);
       if (slashes) w.line(" ");
       w.line(proper);
+      w.save_now();  // an interrupted run's log shows how far it got
     } else {
       write_fallback(slashes != 0, proper, !opened);
     }

@@ -9,7 +9,9 @@
 //   expected/ every file in the directory after the run (input files included)
 //   stdout    what the console shows
 //   status    the exit status
-// Date stamps in "_error.msg" are compared as "<date>".
+// Date stamps in "_error.msg" are compared as "<date>". The folder's lock file
+// ".quintrel.lock" is left by every run that gets past its command line; it is
+// not listed in expected/, and must be empty where it is there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,6 +65,10 @@ TEST_P(FixtureCase, OutputsMatchExpectedFiles) {
   std::map<std::string, std::string> want;
   if (fs::exists(dir / "expected")) want = read_tree((dir / "expected").string());
   std::map<std::string, std::string> got = read_tree(scratch.path());
+  if (auto lock = got.find(".quintrel.lock"); lock != got.end()) {
+    EXPECT_EQ(lock->second, "") << GetParam() << ": the lock file holds something";
+    got.erase(lock);
+  }
   for (const auto& [name, bytes] : want) {
     auto it = got.find(name);
     if (it == got.end()) {

@@ -49,7 +49,8 @@ TEST(V12GeneratedTest, FiftyChannelsConvertCompletely) {
       << r.out;
 
   std::map<std::string, std::string> files = read_tree(dir.path());
-  EXPECT_EQ(files.size(), 50u + 3u + 2u);
+  EXPECT_EQ(files.size(), 50u + 3u + 2u + 1u);  // and the folder's lock file
+  EXPECT_TRUE(files.count(".quintrel.lock"));
   for (const ChannelSpec& c : chans) {
     EXPECT_TRUE(files.count("Chn" + three(c.ihdr[2]) + "v2.Hdr")) << c.ihdr[2];
   }
@@ -74,7 +75,7 @@ TEST(V12GeneratedTest, TheFiftyFirstChannelStopsTheRun) {
   EXPECT_TRUE(ends_with(r.out, "TEXT LINE 08 OF CHN 051\nMore that 50 chns - stop\n")) << r.out;
   std::map<std::string, std::string> files = read_tree(dir.path());
   // Headers and temporary files of the first 50 channels stay; no column file is written.
-  EXPECT_EQ(files.size(), 50u * 4u + 2u);
+  EXPECT_EQ(files.size(), 50u * 4u + 2u + 1u);  // and the folder's lock file
   EXPECT_TRUE(files.count("D_chn.051"));
   EXPECT_FALSE(files.count("Chn052v2.Hdr"));
   EXPECT_FALSE(files.count("quake.acc"));

@@ -80,7 +80,8 @@ TEST(V3GeneratedTest, FiftyChannelsOfFiveDampingsConvertCompletely) {
 
   std::map<std::string, std::string> files = read_tree(dir.path());
   EXPECT_EQ(files["quintrel.log"], lf(log));
-  EXPECT_EQ(files.size(), 1u + 1u + 50u + 4u);  // input, log, header files, column files
+  // input, log, header files, column files, the folder's lock file
+  EXPECT_EQ(files.size(), 1u + 1u + 50u + 4u + 1u);
   for (const V3Channel& c : channels) {
     std::string name = "Chn" + std::string(c.sta < 10 ? "00" : "0") + std::to_string(c.sta);
     EXPECT_EQ(files[name + "v3.Hdr"], lf(header_lines(c))) << name;
@@ -124,11 +125,11 @@ TEST(V3GeneratedTest, UnwritableColumnFileEndsTheRun) {
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> out = lines_of(r.out);
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back(), "*Couldnt open file to write spectra file quake.Sa");
+  EXPECT_EQ(out.back(), "Output file \"quake.Sa\" is a directory, not a regular file; stop");
   EXPECT_EQ(r.out.find("prepared"), std::string::npos) << r.out;
-  EXPECT_NE(
-      read_file(dir.path() + "/quintrel.log").find("*Opnfil: Error opening for write: quake.Sa"),
-      std::string::npos);
+  EXPECT_NE(read_file(dir.path() + "/quintrel.log")
+                .find("Output file \"quake.Sa\" is a directory, not a regular file; stop"),
+            std::string::npos);
 }
 
 }  // namespace
