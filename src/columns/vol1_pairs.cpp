@@ -260,6 +260,7 @@ class SameThreadSink : public ByteSink {
   explicit SameThreadSink(std::unique_ptr<ByteSink> sink) : sink_(std::move(sink)) {}
   bool write(const char* data, std::size_t n) override { return sink_->write(data, n); }
   bool close() override { return sink_->close(); }
+  bool close_unfinished() override { return sink_->close_unfinished(); }
   int error() const override { return sink_->error(); }
 
  private:

@@ -36,8 +36,8 @@ void protect_input(Run& run, const std::string& infile) {
   run.input_id = run.fs.identity(resolve_name(run.fs, infile));
   if (!run.input_id) return;
   if (run.fs.identity(resolve_name(run.fs, kLogName)) == run.input_id) {
-    stop_run("Input file \"" + infile + "\" is the log file " + kLogName +
-             ", which the run would replace; rename it; stop");
+    stop_run("Input file \"" + infile +
+             "\" is the log file, which the run would replace; rename it; stop");
   }
   run.fs.never_write(*run.input_id);
 }
