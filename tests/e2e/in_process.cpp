@@ -14,13 +14,13 @@ namespace fs = std::filesystem;
 namespace quintrel::testing {
 
 InProcessResult run_in_process(FileSystem& files, const std::vector<std::string>& words,
-                               const std::string& input) {
+                               const std::string& input, const Interrupt* stop) {
   std::ostringstream out;
   std::istringstream in(input);
   Console console(out, in);
   FixedClock clock(DateTime{1994, 1, 17, 4, 30, 55});
   InProcessResult r;
-  r.status = run_quintrel(words, console, files, clock);
+  r.status = run_quintrel(words, console, files, clock, stop);
   r.console = out.str();
   return r;
 }
