@@ -35,7 +35,9 @@ const std::string kLogName = "quintrel.log";
 void protect_input(Run& run, const std::string& infile) {
   run.input_id = run.fs.identity(resolve_name(run.fs, infile));
   if (!run.input_id) return;
-  if (run.fs.identity(resolve_name(run.fs, kLogName)) == run.input_id) {
+  std::string log = resolve_name(run.fs, kLogName);
+  // A link there is refused as such when the log is opened.
+  if (run.fs.kind_of(log) == NameKind::kRegular && run.fs.identity(log) == run.input_id) {
     stop_run("Input file \"" + infile +
              "\" is the log file, which the run would replace; rename it; stop");
   }
