@@ -6,21 +6,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <thread>
 
+#include "support/fd_files.h"
 #include "support/interrupt.h"
 #include "support/team.h"
 #include "support/text.h"
 
 namespace quintrel {
+
+using fd_files::dir_of;
 
 namespace {
 
@@ -78,42 +78,6 @@ class FdSource : public ByteSource {
   long long size_;
   bool regular_;
   const Interrupt* stop_;
-  int err_ = 0;
-};
-
-class FdSink : public ByteSink {
- public:
-  explicit FdSink(int fd) : fd_(fd) {}
-  ~FdSink() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool write(const char* data, std::size_t n) override {
-    while (n > 0) {
-      ssize_t put = ::write(fd_, data, n);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        err_ = errno;
-        return false;
-      }
-      data += put;
-      n -= static_cast<std::size_t>(put);
-    }
-    return true;
-  }
-  bool close() override {
-    int fd = fd_;
-    fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0) {
-      err_ = errno;
-      return false;
-    }
-    return true;
-  }
-  int error() const override { return err_; }
-  bool writes_on_any_thread() const override { return true; }
-
- private:
-  int fd_;
   int err_ = 0;
 };
 
@@ -185,12 +149,6 @@ namespace {
 // A directory as a listing is kept for: ending in "/" unless it is the current one.
 std::string dir_key(const std::string& dir) {
   return dir.empty() || dir.back() == '/' ? dir : dir + "/";
-}
-
-// The directory part of a path, as dir_key makes it.
-std::string dir_of(const std::string& path) {
-  std::size_t cut = path.rfind('/');
-  return cut == std::string::npos ? "" : path.substr(0, cut + 1);
 }
 
 constexpr std::size_t kKeptListings = 4;
@@ -296,169 +254,6 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
   bool regular = stated && S_ISREG(st.st_mode);
   long long size = regular ? static_cast<long long>(st.st_size) : -1;
   return std::make_unique<FdSource>(fd, -1, size, regular, stop_);
-}
-
-namespace {
-
-NameKind kind_of_mode(mode_t mode) {
-  if (S_ISREG(mode)) return NameKind::kRegular;
-  if (S_ISLNK(mode)) return NameKind::kLink;
-  if (S_ISFIFO(mode)) return NameKind::kFifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return NameKind::kDevice;
-  if (S_ISDIR(mode)) return NameKind::kDirectory;
-  return NameKind::kOther;
-}
-
-FileId id_of(const struct stat& st) {
-  return {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino)};
-}
-
-// Flags of every open for writing: a link is never followed, and a FIFO does not wait
-// for a reader (its open fails, or the check after it refuses it).
-constexpr int kWriteFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-
-}  // namespace
-
-int RealFileSystem::check_output(int fd) const {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return kErrNotRegular;
-  if (std::find(protected_.begin(), protected_.end(), id_of(st)) != protected_.end()) {
-    return kErrProtected;
-  }
-  return 0;
-}
-
-std::unique_ptr<ByteSink> RealFileSystem::made_sink(int fd, const std::string& path,
-                                                    const DirStamp& before, bool listed) {
-  if (listed) note_change(path, before, true);
-  // The output is a regular file now: writes may wait for the disk again.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<FdSink>(fd);
-}
-
-std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bool append,
-                                                     int& err) {
-  if (path.empty()) {
-    err = ENOENT;
-    return nullptr;
-  }
-  // What is not a regular file is not opened at all (a device may act on an open); the
-  // check of the open file below closes the gap to a name changed meanwhile.
-  NameKind kind = kind_of(path);
-  if (kind != NameKind::kMissing && kind != NameKind::kRegular) {
-    err = kErrNotRegular;
-    return nullptr;
-  }
-  DirStamp before;
-  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
-  int fd = ::open(full(path).c_str(), kWriteFlags | O_CREAT | (append ? O_APPEND : 0), 0666);
-  if (fd < 0) {
-    err = errno == ELOOP || errno == EISDIR || errno == ENXIO ? kErrNotRegular : errno;
-    return nullptr;
-  }
-  // Emptied only once it is known to be a file the run may write.
-  err = check_output(fd);
-  if (err == 0 && !append && ::ftruncate(fd, 0) != 0) err = errno;
-  if (err != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  return made_sink(fd, path, before, listed);
-}
-
-std::unique_ptr<ByteSink> RealFileSystem::create_new(const std::string& path, int& err) {
-  if (path.empty()) {
-    err = ENOENT;
-    return nullptr;
-  }
-  struct stat st;
-  if (::lstat(full(path).c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      err = kErrNotRegular;
-      return nullptr;
-    }
-    if (std::find(protected_.begin(), protected_.end(), id_of(st)) != protected_.end()) {
-      err = kErrProtected;
-      return nullptr;
-    }
-    remove(path);  // a stale one of an earlier run
-  }
-  DirStamp before;
-  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
-  int fd = ::open(full(path).c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) {
-    err = errno == EEXIST && kind_of(path) != NameKind::kRegular ? kErrNotRegular : errno;
-    return nullptr;
-  }
-  err = 0;
-  return made_sink(fd, path, before, listed);
-}
-
-NameKind RealFileSystem::kind_of(const std::string& path) {
-  struct stat st;
-  if (::lstat(full(path).c_str(), &st) != 0) return NameKind::kMissing;
-  return kind_of_mode(st.st_mode);
-}
-
-std::optional<FileId> RealFileSystem::identity(const std::string& path) {
-  struct stat st;
-  if (path.empty() || ::stat(full(path).c_str(), &st) != 0) return std::nullopt;
-  return id_of(st);
-}
-
-namespace {
-
-class FdLock : public FolderLock {
- public:
-  explicit FdLock(int fd) : fd_(fd) {}
-  ~FdLock() override { ::close(fd_); }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-// The lock file stays in the folder: were it removed at the end, a run that had opened
-// it meanwhile would hold a lock on a file no longer there, and a third run would lock a
-// new one beside it. An flock lock belongs to the open file, so two runs of one process
-// (a batch's) exclude each other too, and the system lets it go when the process dies.
-std::unique_ptr<FolderLock> RealFileSystem::lock_folder(int& err) {
-  std::string name = full(kLockName);
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    // A folder the run cannot write in: no other run can write there either.
-    if (fd < 0 && (errno == ENOENT || errno == EACCES || errno == EROFS)) {
-      err = 0;
-      return std::make_unique<FolderLock>();
-    }
-  }
-  if (fd < 0) {
-    err = errno == ELOOP || errno == ENXIO || errno == EISDIR ? kErrNotRegular : errno;
-    return nullptr;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    err = kErrNotRegular;
-    return nullptr;
-  }
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    err = errno;
-    ::close(fd);
-    return nullptr;
-  }
-  err = 0;
-  return std::make_unique<FdLock>(fd);
-}
-
-std::string RealFileSystem::folder_name() {
-  char buf[PATH_MAX];
-  if (::realpath(full("").c_str(), buf)) return buf;
-  return base_.empty() ? "." : base_;
 }
 
 void RealFileSystem::remove_all(const std::vector<std::string>& paths) {
