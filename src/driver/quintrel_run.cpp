@@ -159,7 +159,9 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     convert(run, cl);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
-    int sig = run.interrupted();
+    // A V3 run and the usage text end by a stop too: a signal after their last look
+    // changes nothing.
+    int sig = stop.status() != 0 ? run.interrupted() : 0;
     status = sig != 0 ? end_interrupted(run, sig) : end_with(run, stop);
   } catch (const std::exception& e) {
     run.units.drop_all();

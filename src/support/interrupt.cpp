@@ -1,5 +1,5 @@
 // The handler may touch nothing but what a signal handler may: it stores the
-// signal's number in a flag and writes one byte to a pipe that a waiting read
+// signal's number in a flag (the first signal's) and writes one byte to a pipe that a waiting read
 // of the console watches. Both live in static storage, since a handler has no
 // other way to reach them; there is one per process, as there is one handler.
 #include "support/interrupt.h"
@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -15,12 +16,15 @@ namespace quintrel {
 
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
+// Read by the run's threads, written by the handler: a lock-free atomic is safe for both.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int g_wake[2] = {-1, -1};
 
 extern "C" void note_signal(int sig) {
   int saved = errno;
-  if (g_signal == 0) g_signal = sig;
+  int none = 0;
+  g_signal.compare_exchange_strong(none, sig);
   if (g_wake[1] >= 0) {
     char b = 1;
     ssize_t n = ::write(g_wake[1], &b, 1);
@@ -74,7 +78,7 @@ SignalInterrupt::SignalInterrupt() {
 }
 
 int SignalInterrupt::signal() const {
-  return g_signal;
+  return g_signal.load();
 }
 
 int SignalInterrupt::wake_fd() const {
