@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "support/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
 #include "volume/parse_format.h"
+#include "volume/stated_spacing.h"
 
 namespace quintrel {
 
@@ -108,6 +110,11 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     end_channel(lu);
   }
   settle();
+  // A file without a channel has nothing to convert: a success would be a false report.
+  if (ichn_ == 1) {
+    stop_run("Error - file " + infile_ + " holds no channel; Stop", kFailureStatus,
+             StopKind::kLogged);
+  }
   assemble(ichn_ - 1);
   return Outcome::kDone;
 }
@@ -189,6 +196,7 @@ int ChannelSplitter::v1_count() const {
 
 void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   dt_[0] = h_.Rhdr(13) / 1000.0f;
+  used_[0] = dt_[0];
   npts_[0] = v1_count();
   if (film_) {
     pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
@@ -221,8 +229,27 @@ void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_v
                                  std::string line) {
   std::string where = "line " + std::to_string(in.line_number()) + " of " + in.name();
   parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, where);
+  take_spacing(kind, line, where);
   tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_);
   widths_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
+}
+
+// The time column follows the spacing the announcing line states where the header's
+// time step is another (older V2 files hold .200 for .020 in Rhdr(74) and Rhdr(75)).
+// A V2 film record's blocks arrive here as " (8f10.3)", whatever their lines say.
+void ChannelSplitter::take_spacing(int kind, std::string_view line, const std::string& where) {
+  std::size_t k = static_cast<std::size_t>(kind);
+  used_[k] = dt_[k];
+  std::optional<StatedSpacing> stated = stated_spacing(line);
+  if (!stated || !spacing_differs(dt_[k], stated->seconds)) return;
+  used_[k] = stated->seconds;
+  std::string said = "Chn " + std::to_string(StaChn_) + ": " + kV2Blocks[k].word + " time step " +
+                     header_time_step(dt_[k]) + " in the real header, " + stated->text + " in " +
+                     where + "; " + stated->text + " used";
+  for (const std::string& piece :
+       wrap_at_commas(said, MessageLog::kLongestMessage, MessageLog::kContinued)) {
+    pairs_.log(piece);
+  }
 }
 
 void ChannelSplitter::end_channel(int lu) {
@@ -232,12 +259,23 @@ void ChannelSplitter::end_channel(int lu) {
   if (nVol_ == 1 && film_) pairs_.report();
   if (ichn_ == 1) {
     refDt_ = dt_;
+    refUsed_ = used_;
     minPts_ = npts_;
   }
+  // The headers' steps are checked as they stand; the steps the time columns take
+  // must agree as well, or one column file would mix channels of different spacings.
   for (int k = 0; k < kKinds; ++k) {
-    if (std::fabs(dt_[k] - refDt_[k]) > kDtTolerance) stop_run(kDtChanged[k]);
+    std::size_t i = static_cast<std::size_t>(k);
+    if (std::fabs(dt_[i] - refDt_[i]) > kDtTolerance ||
+        std::fabs(used_[i] - refUsed_[i]) > kDtTolerance) {
+      stop_run(kDtChanged[k]);
+    }
   }
-  for (int k = 0; k < kKinds; ++k) minPts_[k] = std::min(minPts_[k], npts_[k]);
+  for (int k = 0; k < kKinds; ++k) {
+    std::size_t i = static_cast<std::size_t>(k);
+    minPts_[i] = std::min(minPts_[i], npts_[i]);
+    counts_[i][static_cast<std::size_t>(ichn_ - 1)] = npts_[i];
+  }
 }
 
 void ChannelSplitter::assemble(int nChns) {
@@ -245,13 +283,14 @@ void ChannelSplitter::assemble(int nChns) {
   if (nVol_ == 1) {
     // A film record's pair files are its result.
     if (!film_) {
-      cols_.write_cols(infile_, "A1", nChns, chns, minPts_[0], dt_[0], widths_[0], ktest_);
+      cols_.write_cols(infile_, "A1", nChns, chns, minPts_[0], used_[0], widths_[0], ktest_,
+                       counts_[0]);
     }
     return;
   }
   for (int k = 0; k < kKinds; ++k) {
-    cols_.write_cols(infile_, kV2Blocks[k].avd, nChns, chns, minPts_[k], dt_[k], widths_[k],
-                     ktest_);
+    cols_.write_cols(infile_, kV2Blocks[k].avd, nChns, chns, minPts_[k], used_[k], widths_[k],
+                     ktest_, counts_[static_cast<std::size_t>(k)]);
   }
 }
 

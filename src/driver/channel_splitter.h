@@ -45,6 +45,7 @@ class ChannelSplitter {
   void copy_v1(TextReader& in, int lu);
   void copy_v2(TextReader& in, int lu);
   void copy_block(TextReader& in, int lu, int kind, std::string_view avd, std::string line);
+  void take_spacing(int kind, std::string_view line, const std::string& where);
   void end_channel(int lu);
   void assemble(int nChns);
   void settle();
@@ -63,7 +64,8 @@ class ChannelSplitter {
   int StaChn_ = 0;
   bool film_ = false;
   std::array<int, kKinds> npts_{};
-  std::array<float, kKinds> dt_{};
+  std::array<float, kKinds> dt_{};    // the header's time steps
+  std::array<float, kKinds> used_{};  // the time steps the column files take
 
   // The last descriptor analysed.
   int nperline_ = 0, nwidth_ = 0;
@@ -72,8 +74,9 @@ class ChannelSplitter {
   // Kept over the whole run.
   std::array<int, kMaxChannels> chnlist_{};
   std::array<std::array<int, kMaxChannels>, kKinds> widths_{};  // value width per kind, channel
-  std::array<float, kKinds> refDt_{};
+  std::array<float, kKinds> refDt_{}, refUsed_{};
   std::array<int, kKinds> minPts_{};
+  std::array<std::array<int, kMaxChannels>, kKinds> counts_{};  // value count per kind, channel
 
   HdrFileWriter hdr_;
   ChnTmpfileWriter tmp_;

@@ -145,4 +145,9 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
   if (debug_ >= 1) run_.console.line("<< Leaving mesag..   ");
 }
 
+void MessageLog::mesag_wrapped(std::string_view text, int iwhere) {
+  for (const std::string& line : wrap_at_commas(text, kLongestMessage, kContinued))
+    mesag(line, iwhere);
+}
+
 }  // namespace quintrel

@@ -17,7 +17,10 @@ class MessageLog {
   /// Writes `text` by destination mode `iwhere` (0 console, 1 log, 2 both, 3+ log;
   /// negative on the first call: the log unit is -iwhere). Commands "Set ktest", "Get lu".
   void mesag(std::string_view text, int iwhere) { mesag_ref(text, iwhere); }
-  /// The same; the command "Get lu" writes the log unit into `iwhere`.
+  /// Writes a text that may be longer than a message holds as several messages,
+  /// broken after commas, every one after the first indented by two blanks.
+  void mesag_wrapped(std::string_view text, int iwhere);
+  /// The same as mesag; the command "Get lu" writes the log unit into `iwhere`.
   void mesag_ref(std::string_view text, int& iwhere);
   /// Opens "_error.msg" on `lu` (taking a unit when it is -1) and writes its banner.
   int open_error_msg_file(int& lu, int level);
@@ -27,6 +30,8 @@ class MessageLog {
 
   static constexpr int kLengthLimit = 140;
   static constexpr int kConsoleWidth = 79;
+  static constexpr std::size_t kLongestMessage = kLengthLimit - 1;
+  static constexpr std::string_view kContinued = "  ";  ///< the indent of a continued message
 
  private:
   void not_set_notice(bool full_stop);

@@ -6,6 +6,7 @@
 
 #include "driver/quintrel_run.h"
 #include "driver/volume_files.h"
+#include "e2e/in_process.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -93,9 +94,17 @@ TEST(ChannelSplitterTest, ConvertsAV1DigitalRecord) {
       "CHAN  1: 90 DEG, ACCELERATION\n"
       "CHAN  2: UP, ACCELERATION\n"
       "File quake.ac1 written with  2 columns of accel data, and time in Col 1.\n"
+      "quake.ac1 ends at row 9 with the shortest channel: value 10 of Chn 14 is not in it\n"
       "Headers for each channel are in file ChnNNNv1.hdr\n";
-  EXPECT_EQ(r.console, log);
   EXPECT_EQ(r.file("quintrel.log"), log);
+  // The console shows the same lines, each as far as a console line holds it.
+  std::vector<std::string> shown = testing::split_lines(r.console),
+                           logged = testing::split_lines(log);
+  ASSERT_EQ(shown.size(), logged.size()) << r.console;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(logged[i].compare(0, shown[i].size(), shown[i]), 0) << shown[i];
+    EXPECT_GE(shown[i].size(), std::min<std::size_t>(logged[i].size(), 78)) << shown[i];
+  }
   EXPECT_EQ(r.file("quake.ac1"),
             lf({"    Time  A1_ch014 A1_ch015", "   0.000 -5.2205551  1.234567",
                 "   0.005 -10.468224-1.2345678", "   0.010   0.123456123.456789",
@@ -141,12 +150,20 @@ TEST(ChannelSplitterTest, ConvertsAV2RecordWithTheSmallestCountOfEachKind) {
     }
     EXPECT_EQ(r.file(k.file), lf(want)) << k.file;
   }
-  EXPECT_TRUE(ends_with(r.console,
-                        "File quake.acc written with  3 columns of accel data, and time in Col 1.\n"
-                        "File quake.vel written with  3 columns of veloc data, and time in Col 1.\n"
-                        "File quake.dis written with  3 columns of displ data, and time in Col 1.\n"
-                        "Headers for each channel are in file ChnNNNv2.hdr\n"))
-      << r.console;
+  // Each file names the values of the longer channels that it leaves out.
+  EXPECT_TRUE(ends_with(
+      r.file("quintrel.log"),
+      "File quake.acc written with  3 columns of accel data, and time in Col 1.\n"
+      "quake.acc ends at row 19 with the shortest channel: value 20 of Chn 1, and values 20 to "
+      "21 of Chn 3 are not in it\n"
+      "File quake.vel written with  3 columns of veloc data, and time in Col 1.\n"
+      "quake.vel ends at row 18 with the shortest channel: values 19 to 20 of Chn 1, and value 19 "
+      "of Chn 2 are not in it\n"
+      "File quake.dis written with  3 columns of displ data, and time in Col 1.\n"
+      "quake.dis ends at row 19 with the shortest channel: value 20 of Chn 1, and values 20 to "
+      "21 of Chn 3 are not in it\n"
+      "Headers for each channel are in file ChnNNNv2.hdr\n"))
+      << r.file("quintrel.log");
   for (const char* h : {"Chn001v2.Hdr", "Chn002v2.Hdr", "Chn003v2.Hdr"}) {
     EXPECT_EQ(r.lines_of(h), 45) << h;
   }
@@ -265,17 +282,25 @@ TEST(ChannelSplitterTest, AcceptedVariantsOfTheLayout) {
   }
 }
 
-TEST(ChannelSplitterTest, AnEmptyFileGivesEmptyColumnFiles) {
-  ProgramRun r = convert("");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console,
-            "Quintrel  quake.v2       v2.5 1/14\n"
-            "File quake.acc written with  0 columns of accel data, and time in Col 1.\n"
-            "File quake.vel written with  0 columns of veloc data, and time in Col 1.\n"
-            "File quake.dis written with  0 columns of displ data, and time in Col 1.\n"
-            "Headers for each channel are in file ChnNNNv0.hdr\n");
-  for (const char* f : {"quake.acc", "quake.vel", "quake.dis"}) {
-    EXPECT_EQ(r.file(f), "    Time \n") << f;
+TEST(ChannelSplitterTest, AFileWithoutAChannelEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"empty", ""},
+      {"only Ctrl-Z padding", std::string(128, '\x1a')},
+  };
+  const char* log =
+      "Quintrel  quake.v2       v2.5 1/14\n"
+      "Error - file quake.v2 holds no channel; Stop\n";
+  for (const Case& c : cases) {
+    ProgramRun r = convert(c.input);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.console, log) << c.name;
+    EXPECT_EQ(r.file("quintrel.log"), log) << c.name;
+    std::vector<std::string> names;
+    for (const auto& [name, _] : r.fs.files()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"quake.v2", "quintrel.log"})) << c.name;
   }
 }
 
