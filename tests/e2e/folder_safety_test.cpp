@@ -280,5 +280,24 @@ TEST(OutputNames, TheInputIsNeverWrittenThroughAnyName) {
   }
 }
 
+// Without "overwrite" an existing log is asked about; a log name the run would refuse is
+// not: the question would wait for an answer that changes nothing.
+TEST(OutputNames, NoQuestionIsAskedAboutALogNameThatIsRefused) {
+  for (Node node : {Node::kLink, Node::kFifo, Node::kDirectory}) {
+    ScratchDir root;
+    root.write("victim.txt", "not yours\n");
+    root.write("run/quake_v2.v2", example("quake_v2.v2"));
+    std::string dir = root.path() + "/run";
+    ASSERT_TRUE(make_node(node, dir + "/quintrel.log", "../victim.txt"));
+    Spawned run(dir, {"quake_v2.v2"});
+    ASSERT_EQ(run.wait(), 1) << node_word(node) << "\n" << run.out();
+    EXPECT_EQ(run.out().find("Overwrite it?"), std::string::npos) << run.out();
+    EXPECT_TRUE(has_line(run.out(), std::string("Output file \"quintrel.log\" is ") +
+                                        node_word(node) + ", not a regular file; stop"))
+        << run.out();
+    EXPECT_EQ(root.read("victim.txt"), "not yours\n");
+  }
+}
+
 }  // namespace
 }  // namespace quintrel::testing
