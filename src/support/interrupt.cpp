@@ -1,7 +1,7 @@
 // The handler may touch nothing but what a signal handler may: it stores the
-// signal's number in a flag (the first signal's) and writes one byte to a pipe that a waiting read
-// of the console watches. Both live in static storage, since a handler has no
-// other way to reach them; there is one per process, as there is one handler.
+// first signal's number in a flag and writes one byte to a pipe that a waiting
+// read of the console watches. Both live in static storage, since a handler has
+// no other way to reach them; there is one per process, as there is one handler.
 #include "support/interrupt.h"
 
 #include <fcntl.h>
