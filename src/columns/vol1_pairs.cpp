@@ -372,7 +372,11 @@ void PairFileWriter::settle_first() {
     if (a->why) std::rethrow_exception(a->why);
     fail(a->r, a->StaChn, a->input);
   }
-  if (a->due) run_.mesag(a->summary, 2);
+  if (a->due) {
+    run_.mesag(a->summary, 2);
+  } else if (run_.interrupted() != 0) {
+    run_.fs.remove(a->name);  // its channel was never read to its end: it is not reported
+  }
   for (const std::string& line : a->held) run_.mesag(line, 2);
 }
 
