@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   quintrel::SignalInterrupt interrupt;
   quintrel::InterruptibleInput input(STDIN_FILENO, interrupt);
   std::istream in(&input);
-  quintrel::Console console(std::cout, in, ::isatty(STDIN_FILENO) != 0);
+  quintrel::Console console(std::cout, std::cerr, in, ::isatty(STDIN_FILENO) != 0);
   quintrel::RealFileSystem fs;
   fs.watch(&interrupt);
   quintrel::SystemClock clock;

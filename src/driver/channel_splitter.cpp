@@ -15,6 +15,7 @@
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "support/where.h"
 #include "volume/parse_format.h"
 #include "volume/stated_spacing.h"
 
@@ -50,9 +51,16 @@ int clamped(long long v) {
 
 }  // namespace
 
-bool read_chn_endflag(Run& run, int lu, std::string_view flag) {
+bool read_chn_endflag(Run& run, int lu, std::string_view flag, std::string_view channel,
+                      std::string* seen) {
   std::string_view line;
-  if (!run.units.reader(lu).next_line(line)) run.nerrmsg("Err reading chn endflag; Stop", 2);
+  TextReader& in = run.units.reader(lu);
+  if (!in.next_line(line)) {
+    run.nerrmsg("Err reading chn endflag; Stop", 2,
+                where_line(place_of(in, true),
+                           "before the end-of-channel line of " + std::string(channel)));
+  }
+  if (seen) *seen = fit(line, kLineWidth);
   return fit(line, flag.size()) == flag;
 }
 
@@ -90,6 +98,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     if (!in.next_line(first)) break;
     if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
     h_.txt[0] = fit(first, kLineWidth);
+    first_ = place_of(in);
     if (!take_volume()) {
       settle();
       return Outcome::kResponse;
@@ -130,23 +139,45 @@ void ChannelSplitter::settle() {
 bool ChannelSplitter::take_volume() {
   int vol = volume_word(lowered(h_.txt[0]));
   if (vol == 3) return false;
-  if (vol == 0) run_.nerrmsg("Error - file not a DORVA data file; Stop", 2);
+  if (vol == 0) {
+    run_.nerrmsg("Error - file not a DORVA data file; Stop", 2,
+                 where_line(first_, quoted(h_.txt[0]) +
+                                        " does not begin with \"UNCORRECTED\", \"CORRECTED\" or "
+                                        "\"RESPONSE\""));
+  }
   nVol_ = vol;
   ntxt_ = text_lines_of(vol);
   nrhdr_ = real_values_of(vol);
   if (ichn_ == 1) refVol_ = nVol_;
-  if (nVol_ != refVol_) run_.nerrmsg("Error: Vol change within file", 2);
+  if (nVol_ != refVol_) {
+    run_.nerrmsg("Error: Vol change within file", 2,
+                 where_line(first_, quoted(h_.txt[0]) + " starts a V" + std::to_string(nVol_) +
+                                        " channel in a V" + std::to_string(refVol_) + " file"));
+  }
   return true;
 }
 
+// Every part is read, as the headers have fixed line counts; the first failure is named.
 void ChannelSplitter::read_headers(TextReader& in) {
   ReadResult text = read_text_lines(
       in, std::span<std::string>(h_.txt).subspan(1, static_cast<std::size_t>(ntxt_ - 1)));
   ReadResult ints = read_int_header(in, h_);
   ReadResult reals = read_real_header(in, h_, nrhdr_);
-  if (text.status != kReadOk || ints.status != kReadOk || reals.status != kReadOk) {
-    run_.nerrmsg("Err: Bad header", 2);
+  const std::pair<const ReadResult*, const char*> parts[] = {
+      {&text, "text header"}, {&ints, "integer header"}, {&reals, "real header"}};
+  for (const auto& [r, part] : parts) {
+    if (r->status == kReadOk) continue;
+    std::string whose = std::string(part) + " of " + channel();
+    bool at_end = r->status == kReadEnd;
+    Place place{in.name(), at_end ? r->line - 1 : r->line, at_end};
+    run_.nerrmsg(
+        "Err: Bad header", 2,
+        where_line(place, at_end ? "inside the " + whose : r->detail + ", in the " + whose));
   }
+}
+
+std::string ChannelSplitter::channel() const {
+  return "channel " + std::to_string(ichn_);
 }
 
 void ChannelSplitter::check_channel() {
@@ -205,8 +236,8 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
     return;
   }
   std::string_view line;
-  if (!in.next_line(line)) stop_run("Err reading v1 format line");
-  copy_block(in, lu, 0, "A1", fit(line, kLineWidth));
+  if (!in.next_line(line)) missing_format_line(in, "Err reading v1 format line", "accel");
+  copy_block(in, lu, 0, "A1", "accel", fit(line, kLineWidth));
 }
 
 void ChannelSplitter::copy_v2(TextReader& in, int lu) {
@@ -215,9 +246,9 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
     dt_[k] = h_.Rhdr(b.dt_at);
     npts_[k] = h_.Ihdr(b.npts_at);
     std::string_view line;
-    if (!in.next_line(line)) stop_run(b.no_line);
+    if (!in.next_line(line)) missing_format_line(in, b.no_line, b.word);
     // A film record's blocks always stand 8 values of 10 characters to a line.
-    copy_block(in, lu, k, b.avd, fit(film_ ? " (8f10.3)" : line, kLineWidth));
+    copy_block(in, lu, k, b.avd, b.word, fit(film_ ? " (8f10.3)" : line, kLineWidth));
   }
   if (ktest_ >= 1) {
     run_.console.line("No. of accel,veloc,displ pts read=" + format_int(npts_[0], 7) +
@@ -225,12 +256,18 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
   }
 }
 
+void ChannelSplitter::missing_format_line(TextReader& in, const char* message, const char* word) {
+  stop_run_at(message, where_line(place_of(in, true), "before the " + std::string(word) +
+                                                          " format line of " + channel()));
+}
+
 void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
-                                 std::string line) {
-  std::string where = "line " + std::to_string(in.line_number()) + " of " + in.name();
-  parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, where);
-  take_spacing(kind, line, where);
-  tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_);
+                                 std::string_view word, std::string line) {
+  Place place = place_of(in);
+  parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
+  take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
+  tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_,
+                         std::string(word) + " values of " + channel());
   widths_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
 }
 
@@ -253,8 +290,12 @@ void ChannelSplitter::take_spacing(int kind, std::string_view line, const std::s
 }
 
 void ChannelSplitter::end_channel(int lu) {
-  if (!read_chn_endflag(run_, lu, kEndOfChannel)) {
-    run_.nerrmsg("Err: End-of-Chn flag not found", 2);
+  std::string seen;
+  if (!read_chn_endflag(run_, lu, kEndOfChannel, channel(), &seen)) {
+    run_.nerrmsg("Err: End-of-Chn flag not found", 2,
+                 where_line(place_of(run_.units.reader(lu)),
+                            quoted(seen) + " is not the end-of-channel line (\"" +
+                                std::string(kEndOfChannel) + "\") of " + channel()));
   }
   if (nVol_ == 1 && film_) pairs_.report();
   if (ichn_ == 1) {

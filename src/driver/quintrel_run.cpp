@@ -15,6 +15,7 @@
 #include "driver/command_line.h"
 #include "spectra/response_road.h"
 #include "support/command_runner.h"
+#include "support/file_system.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -25,9 +26,27 @@ namespace {
 
 const std::string kLogName = "quintrel.log";
 
-[[noreturn]] void show_usage(Console& console) {
+// Words without a file name are a mistake, not a request: the usage text, then a
+// failure that says what was missing.
+[[noreturn]] void show_usage(Console& console, const CommandLine& cl) {
   for (const std::string& line : usage_lines()) console.line(line);
-  stop_run(" o The original headers are saved as separate files.", 0);
+  if (cl.full_help) {
+    for (const std::string& line : full_help_lines()) console.line(line);
+  }
+  const char* last = " o The original headers are saved as separate files.";
+  if (!cl.no_name) stop_run(last, 0);
+  console.line(last);
+  stop_run(no_name_line(cl.first_word));
+}
+
+// A word that names an existing file was most likely meant as a second input.
+void note_ignored_words(Run& run, const CommandLine& cl) {
+  for (const std::string& word : cl.ignored) {
+    bool found = false;
+    std::string name = lowered(trim_right(word));
+    if (!name.empty()) resolve_name(run.fs, name, &found);
+    run.console.error_line(ignored_word_line(word, found));
+  }
 }
 
 // The input is never written, and an input named like the log would be replaced by
@@ -82,21 +101,36 @@ int close_files(Run& run, int status) {
     run.units.close_all();
   } catch (const Stop& s) {
     run.units.drop_all();
-    run.console.stop_message(s.what());
+    run.console.failure_message(s.what());
     return kFailureStatus;
   }
   return status;
 }
 
+// A failed run's message goes to the error stream, a help request's to the output.
+void show_stop_message(Run& run, const Stop& stop) {
+  if (stop.status() == 0) {
+    run.console.stop_message(stop.what());
+    return;
+  }
+  run.console.failure_message(stop.what());
+  if (!stop.where().empty()) run.console.failure_message(stop.where());
+}
+
 int end_with(Run& run, const Stop& stop) {
   if (stop.kind() == StopKind::kLogged) {
     try {
-      run.mesag(stop.what(), 2);
+      if (stop.status() == 0) {
+        run.mesag(stop.what(), 2);
+      } else {
+        run.log.error(stop.what());
+        if (!stop.where().empty()) run.log.where(stop.where());
+      }
     } catch (const Stop&) {
-      run.console.stop_message(stop.what());
+      show_stop_message(run, stop);
     }
   } else {
-    run.console.stop_message(stop.what());
+    show_stop_message(run, stop);
   }
   return close_files(run, stop.status());
 }
@@ -110,13 +144,13 @@ int end_interrupted(Run& run, int sig) {
   bool logged = run.log.log_set() && run.units.is_open(run.log.log_unit());
   if (logged) {
     try {
-      run.mesag(line, 2);
+      run.log.error(line);
       run.units.close(run.log.log_unit());
     } catch (const Stop&) {
       logged = false;
     }
   }
-  if (!logged) run.console.stop_message(line);
+  if (!logged) run.console.failure_message(line);
   run.units.drop_all();
   std::vector<std::string> doomed = run.outputs.unfinished();
   for (const std::string& t : run.outputs.temporaries()) {
@@ -154,8 +188,9 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
   int status = 0;
   try {
     CommandLine cl = parse_command_line(words);
-    if (cl.help) show_usage(console);
+    if (cl.help) show_usage(console, cl);
     lock = lock_folder(fs);
+    note_ignored_words(run, cl);
     convert(run, cl);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
@@ -165,7 +200,7 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     status = sig != 0 ? end_interrupted(run, sig) : end_with(run, stop);
   } catch (const std::exception& e) {
     run.units.drop_all();
-    console.stop_message(std::string("quintrel: internal error: ") + e.what());
+    console.failure_message(std::string("quintrel: internal error: ") + e.what());
     status = kFailureStatus;
   }
   console.finish();

@@ -217,7 +217,9 @@ TEST(ChannelSplitterTest, APairFileCutOffIsNotReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(ends_with(r.console,
                         "TEXT LINE 07 OF CHN 001\n"
-                        "Err reading chn endflag; Stop\n*Terminating*\n \n"))
+                        "Err reading chn endflag; Stop\n"
+                        "  film.v1 ends at line 29, before the end-of-channel line of channel 1\n"
+                        "*Terminating*\n \n"))
       << r.console;
 }
 
@@ -331,9 +333,13 @@ TEST(ChannelSplitterTest, IdentificationLines) {
   }
 }
 
-// Stops and fatal errors of the channel loop: message, and where the run ended.
+// Stops and fatal errors of the channel loop: message, the line saying where it was met,
+// and where the run ended.
 TEST(ChannelSplitterTest, ChecksAndStops) {
-  auto fatal = [](const std::string& message) { return message + "\n*Terminating*\n \n"; };
+  auto fatal = [](const std::string& message, const std::string& where = "") {
+    return message + "\n" + (where.empty() ? "" : "  " + where + "\n") + "*Terminating*\n \n";
+  };
+  const std::string no_word = "does not begin with \"UNCORRECTED\", \"CORRECTED\" or \"RESPONSE\"";
   auto v2_without = [](int lines_from_end) {
     std::vector<std::string> lines = v2_channel(1, 8).lines();
     lines.resize(lines.size() - static_cast<std::size_t>(lines_from_end));
@@ -350,7 +356,8 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
   } cases[] = {
       {"first line without a volume word",
        testing::crlf({"HELLO WORLD"}),
-       fatal("Error - file not a DORVA data file; Stop"),
+       fatal("Error - file not a DORVA data file; Stop",
+             "line 1 of quake.dat: \"HELLO WORLD\" " + no_word),
        {"Chn001v2.Hdr"}},
       {"volume word run on",
        [] {
@@ -358,28 +365,37 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          c.text[0] = line81("UNCORRECTED-ACCELEROGRAM");
          return volume_file({c});
        }(),
-       fatal("Error - file not a DORVA data file; Stop"),
+       fatal("Error - file not a DORVA data file; Stop",
+             "line 1 of quake.dat: \"UNCORRECTED-ACCELEROGRAM\" " + no_word),
        {}},
       {"blank line after the last channel",
        volume_file({v2_channel(1, 8)}) + "\r\n",
-       fatal("Error - file not a DORVA data file; Stop"),
+       fatal("Error - file not a DORVA data file; Stop", "line 53 of quake.dat: \"\" " + no_word),
        {"quake.acc"}},
       {"volume change",
        volume_file({v1_channel(1, 8), v2_channel(2, 8)}),
-       fatal("Error: Vol change within file"),
+       // A V1 channel of 8 values takes 13 + 7 + 7 + 1 + 1 + 1 lines.
+       fatal("Error: Vol change within file",
+             "line 31 of quake.dat: \"CORRECTED ACCELEROGRAM DATA\" starts a V2 channel in a V1 "
+             "file"),
        {"Chn002v2.Hdr"}},
       {"end of file in the text header",
        testing::crlf({v2[0], v2[1]}),
-       fatal("Err: Bad header"),
+       fatal("Err: Bad header", "quake.dat ends at line 2, inside the text header of channel 1"),
        {"Chn001v2.Hdr"}},
-      {"end of file in the real header", v2_without(52 - 40), fatal("Err: Bad header"), {}},
+      {"end of file in the real header",
+       v2_without(52 - 40),
+       fatal("Err: Bad header", "quake.dat ends at line 40, inside the real header of channel 1"),
+       {}},
       {"bad integer field",
        [] {
          std::vector<std::string> l = v2_channel(1, 8).lines();
          l[26].replace(5, 5, "  x12");
          return testing::crlf(l);
        }(),
-       fatal("Err: Bad header"),
+       fatal("Err: Bad header",
+             "line 27 of quake.dat: bad value \"  x12\" in columns 6-10, in the integer header of "
+             "channel 1"),
        {"Chn001v2.Hdr"}},
       {"bad real field",
        [] {
@@ -387,7 +403,9 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          l[33].replace(0, 10, "  1.2.3.4 ");
          return testing::crlf(l);
        }(),
-       fatal("Err: Bad header"),
+       fatal("Err: Bad header",
+             "line 34 of quake.dat: bad value \"  1.2.3.4 \" in columns 1-10, in the real header "
+             "of channel 1"),
        {}},
       {"no v1 announcing line",
        [] {
@@ -395,19 +413,23 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          l.resize(27);
          return testing::crlf(l);
        }(),
-       "Err reading v1 format line\n",
+       "Err reading v1 format line\n"
+       "  quake.dat ends at line 27, before the accel format line of channel 1\n",
        {"A_chn.001"}},
       {"no accel announcing line",
        v2_without(52 - 45),
-       "Err reading v2 accel format line\n",
+       "Err reading v2 accel format line\n"
+       "  quake.dat ends at line 45, before the accel format line of channel 1\n",
        {"A_chn.001"}},
       {"no veloc announcing line",
        v2_without(52 - 47),
-       "Err reading v2 veloc format line\n",
+       "Err reading v2 veloc format line\n"
+       "  quake.dat ends at line 47, before the veloc format line of channel 1\n",
        {"V_chn.001"}},
       {"no displ announcing line",
        v2_without(52 - 49),
-       "Err reading v2 displ format line\n",
+       "Err reading v2 displ format line\n"
+       "  quake.dat ends at line 49, before the displ format line of channel 1\n",
        {"D_chn.001"}},
       {"unusable descriptor",
        [] {
@@ -423,11 +445,15 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          l.resize(l.size() - 2);
          return testing::crlf(l);
        }(),
-       fatal("Rd err, line=   2"),
+       // Lines 47-48, 50-51 and 53-54 hold the blocks: the file ends after line 53.
+       fatal("Rd err, line=   2",
+             "quake.dat ends at line 53, inside the displ values of channel 1, after 1 of their 2 "
+             "lines"),
        {"quake.dis"}},
       {"no end-of-channel line",
        v2_without(1),
-       fatal("Err reading chn endflag; Stop"),
+       fatal("Err reading chn endflag; Stop",
+             "quake.dat ends at line 51, before the end-of-channel line of channel 1"),
        {"quake.acc"}},
       {"end marker not in column 1",
        [] {
@@ -435,7 +461,8 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          c.end_line = " /&";
          return volume_file({c});
        }(),
-       fatal("Err: End-of-Chn flag not found"),
+       fatal("Err: End-of-Chn flag not found",
+             "line 52 of quake.dat: \" /&\" is not the end-of-channel line (\"/&\") of channel 1"),
        {}},
       {"accel time step changed",
        volume_file({v2_channel(1, 8, 0.005), v2_channel(2, 8, 0.0065)}),

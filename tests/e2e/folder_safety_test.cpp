@@ -64,9 +64,9 @@ TEST(FolderLock, ARunRefusesAFolderAnotherRunHoldsAndTouchesNothing) {
           {"nothere.v2", "overwrite"}}) {
       Spawned run(dir.path(), words);
       EXPECT_EQ(run.wait(), 1) << words[0];
-      EXPECT_EQ(run.out(), "Another conversion is running in folder \"" + real_path(dir.path()) +
+      EXPECT_EQ(run.err(), "Another conversion is running in folder \"" + real_path(dir.path()) +
                                "\"; stop\n");
-      EXPECT_EQ(run.err(), "");
+      EXPECT_EQ(run.out(), "");
       EXPECT_TRUE(read_tree(dir.path()) == before) << "the folder was touched";
     }
     // The usage text and the version need no lock.
@@ -110,7 +110,7 @@ TEST(FolderLock, OfTwoRunsStartedTogetherTheSecondRefusesAndTheFirstGivesTheSolo
 
   Spawned second(dir.path(), {"quake_v2.v2", "overwrite"});
   EXPECT_EQ(second.wait(), 1);
-  EXPECT_EQ(second.out(),
+  EXPECT_EQ(second.err(),
             "Another conversion is running in folder \"" + real_path(dir.path()) + "\"; stop\n");
 
   ASSERT_EQ(::write(feed, input.data() + half, input.size() - half),
@@ -146,7 +146,7 @@ TEST(FolderLock, RunsStartedAtOnceNeverMixTheirFiles) {
         EXPECT_EQ(r->out(), alone.out()) << "round " << round;
       } else {
         EXPECT_EQ(status, 1) << "round " << round;
-        EXPECT_EQ(r->out(), "Another conversion is running in folder \"" + real_path(dir.path()) +
+        EXPECT_EQ(r->err(), "Another conversion is running in folder \"" + real_path(dir.path()) +
                                 "\"; stop\n")
             << "round " << round;
       }
@@ -236,10 +236,10 @@ TEST(OutputNames, ALinkAFifoADeviceOrADirectoryAtAnOutputNameEndsTheRun) {
       std::vector<std::string> words = {c.input, "overwrite"};
       if (c.csv) words.push_back("csv");
       Spawned run(dir, words);
-      ASSERT_EQ(run.wait(), 1) << label << ": it hung or did not fail\n" << run.out();
+      ASSERT_EQ(run.wait(), 1) << label << ": it hung or did not fail\n" << run.err();
       std::string message = "Output file \"" + std::string(c.name) + "\" is " + node_word(node) +
                             ", not a regular file; stop";
-      EXPECT_TRUE(has_line(run.out(), message)) << label << "\n" << run.out();
+      EXPECT_TRUE(has_line(run.err(), message)) << label << "\n" << run.err();
       EXPECT_EQ(root.read("victim.txt"), "not yours\n") << label;
       EXPECT_TRUE(still_there(node, dir + "/" + c.name)) << label;
       EXPECT_EQ(root.read("run/" + std::string(c.input)), example(c.input)) << label;
@@ -270,11 +270,11 @@ TEST(OutputNames, TheInputIsNeverWrittenThroughAnyName) {
     std::string from = dir.path() + "/quake_v2.v2", to = dir.path() + "/" + c.name;
     ASSERT_EQ(c.hard ? ::link(from.c_str(), to.c_str()) : ::symlink("quake_v2.v2", to.c_str()), 0);
     Spawned run(dir.path(), {"quake_v2.v2", "overwrite"});
-    EXPECT_EQ(run.wait(), 1) << c.name << "\n" << run.out();
+    EXPECT_EQ(run.wait(), 1) << c.name << "\n" << run.err();
     EXPECT_TRUE(
-        has_line(run.out(), "Output file \"" + std::string(c.name) + "\" is " + c.what + "; stop"))
+        has_line(run.err(), "Output file \"" + std::string(c.name) + "\" is " + c.what + "; stop"))
         << c.name << "\n"
-        << run.out();
+        << run.err();
     EXPECT_EQ(dir.read("quake_v2.v2"), input) << c.name;
     EXPECT_TRUE(fs::exists(to)) << c.name;
   }
@@ -290,11 +290,11 @@ TEST(OutputNames, NoQuestionIsAskedAboutALogNameThatIsRefused) {
     std::string dir = root.path() + "/run";
     ASSERT_TRUE(make_node(node, dir + "/quintrel.log", "../victim.txt"));
     Spawned run(dir, {"quake_v2.v2"});
-    ASSERT_EQ(run.wait(), 1) << node_word(node) << "\n" << run.out();
-    EXPECT_EQ(run.out().find("Overwrite it?"), std::string::npos) << run.out();
-    EXPECT_TRUE(has_line(run.out(), std::string("Output file \"quintrel.log\" is ") +
+    ASSERT_EQ(run.wait(), 1) << node_word(node) << "\n" << run.err();
+    EXPECT_EQ(run.err().find("Overwrite it?"), std::string::npos) << run.err();
+    EXPECT_TRUE(has_line(run.err(), std::string("Output file \"quintrel.log\" is ") +
                                         node_word(node) + ", not a regular file; stop"))
-        << run.out();
+        << run.err();
     EXPECT_EQ(root.read("victim.txt"), "not yours\n");
   }
 }

@@ -80,10 +80,9 @@ void interrupt_at(const std::string& input, const std::string& name, const Momen
   }
   ASSERT_TRUE(sent) << at << ": the run ended before the moment came\n" << run.out();
   ASSERT_EQ(run.wait(), 128 + m.sig) << at << "\n" << run.out();
-  EXPECT_EQ(run.err(), "") << at;
-  std::vector<std::string> shown = split_lines(run.out());
-  ASSERT_FALSE(shown.empty()) << at;
-  EXPECT_EQ(shown.back(), interrupted_line(m.sig)) << at;
+  // The line on standard error, all else on standard output as in the solo run.
+  EXPECT_EQ(run.err(), interrupted_line(m.sig) + "\n") << at;
+  EXPECT_EQ(solo_out.compare(0, run.out().size(), run.out()), 0) << at << "\n" << run.out();
 
   std::map<std::string, std::string> got = read_tree(dir.path());
   std::vector<std::string> log = split_lines(got["quintrel.log"]);
@@ -158,13 +157,15 @@ TEST(Signals, ARunWaitingForTheOverwriteAnswerEnds) {
     Spawned run(dir.path(), {"quake_v2.v2"});
     const std::string question = "Output file \"quintrel.log\" already exists.  Overwrite it? ";
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (run.out() != question && !run.ended() && std::chrono::steady_clock::now() < until) {
+    // The question is asked on standard error.
+    while (run.err() != question && !run.ended() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(run.out(), question);
+    ASSERT_EQ(run.err(), question);
     run.signal(sig);
     EXPECT_EQ(run.wait(), 128 + sig) << "it did not end on the signal";
-    EXPECT_EQ(run.out(), question + "\n" + interrupted_line(sig) + "\n");
+    EXPECT_EQ(run.err(), question + "\n" + interrupted_line(sig) + "\n");
+    EXPECT_EQ(run.out(), "");
     std::map<std::string, std::string> after = read_tree(dir.path());
     after.erase(".quintrel.lock");
     EXPECT_TRUE(after == before) << "the folder was touched";

@@ -91,7 +91,8 @@ TEST(V12GeneratedTest, TheFiftyFirstChannelStopsTheRun) {
   dir.write("quake.v2", volume_file(chans));
   ProgramResult r = run_program(dir.path(), {"quake.v2"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(ends_with(r.out, "TEXT LINE 08 OF CHN 051\nMore that 50 chns - stop\n")) << r.out;
+  EXPECT_TRUE(ends_with(r.out, "TEXT LINE 08 OF CHN 051\n")) << r.out;
+  EXPECT_EQ(r.err, "More that 50 chns - stop\n");
   std::map<std::string, std::string> files = read_tree(dir.path());
   // Headers and temporary files of the first 50 channels stay; no column file is written.
   EXPECT_EQ(files.size(), 50u * 4u + 2u + 1u);  // and the folder's lock file

@@ -123,9 +123,9 @@ TEST(V3GeneratedTest, UnwritableColumnFileEndsTheRun) {
 
   ProgramResult r = run_program(dir.path(), {"quake.v3"});
   EXPECT_EQ(r.status, 1);
-  std::vector<std::string> out = lines_of(r.out);
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back(), "Output file \"quake.Sa\" is a directory, not a regular file; stop");
+  // The refusal on standard error alone.
+  EXPECT_EQ(r.err, "Output file \"quake.Sa\" is a directory, not a regular file; stop\n");
+  EXPECT_EQ(r.out.find("quake.Sa"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("prepared"), std::string::npos) << r.out;
   EXPECT_NE(read_file(dir.path() + "/quintrel.log")
                 .find("Output file \"quake.Sa\" is a directory, not a regular file; stop"),
