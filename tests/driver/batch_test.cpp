@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "driver/batch_folder.h"
 #include "driver/batch_options.h"
+#include "driver/batch_report.h"
 #include "driver/batch_runner.h"
 #include "driver/volume_files.h"
 #include "spectra/v3_builder.h"
@@ -22,7 +24,8 @@ namespace fs = std::filesystem;
 namespace quintrel::testing {
 namespace {
 
-const std::string kUsage = "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--overwrite] FILE...\n";
+const std::string kUsage =
+    "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--overwrite] [--summary FILE] FILE...\n";
 
 ProgramResult run_batch_binary(const std::string& dir, const std::vector<std::string>& words) {
   return run_executable(QUINTREL_BATCH_BINARY, dir, words);
@@ -37,6 +40,7 @@ TEST(BatchOptions, ReadsWords) {
     std::string out_dir;
     bool csv, overwrite, help, version;
     std::vector<std::string> files;
+    std::string summary = "";
   } rows[] = {
       {{"a.v2"}, 0, "", false, false, false, false, {"a.v2"}},
       {{"-j", "4", "a.v2", "b.v1"}, 4, "", false, false, false, false, {"a.v2", "b.v1"}},
@@ -50,6 +54,10 @@ TEST(BatchOptions, ReadsWords) {
       {{"--help"}, 0, "", false, false, true, false, {}},
       {{"-h", "a.v2"}, 0, "", false, false, true, false, {"a.v2"}},
       {{"-j", "9999", "a.v2"}, 9999, "", false, false, false, false, {"a.v2"}},
+      {{"--summary", "t.csv", "a.v2"}, 0, "", false, false, false, false, {"a.v2"}, "t.csv"},
+      {{"a.v2", "--summary=out/t.csv"}, 0, "", false, false, false, false, {"a.v2"}, "out/t.csv"},
+      // The table's name is the next word, whatever it looks like.
+      {{"--summary", "-j", "a.v2"}, 0, "", false, false, false, false, {"a.v2"}, "-j"},
   };
   for (const Row& r : rows) {
     std::string row = ::testing::PrintToString(r.words);
@@ -62,6 +70,7 @@ TEST(BatchOptions, ReadsWords) {
     EXPECT_EQ(o.help, r.help) << row;
     EXPECT_EQ(o.version, r.version) << row;
     EXPECT_EQ(o.files, r.files) << row;
+    EXPECT_EQ(o.summary, r.summary) << row;
   }
 }
 
@@ -79,6 +88,9 @@ TEST(BatchOptions, RefusesUnusableWords) {
       {{"-j4x", "a.v2"}, "-j takes a number from 1 to 9999, not \"4x\""},
       {{"a.v2", "-j"}, "-j needs a number of conversions"},
       {{"a.v2", "-o"}, "-o needs a directory"},
+      {{"a.v2", "--summary"}, "--summary needs a file name"},
+      {{"--summary=", "a.v2"}, "--summary needs a file name"},
+      {{"--summaryx", "a.v2"}, "unknown option \"--summaryx\""},
       {{"--jobs=4", "a.v2"}, "unknown option \"--jobs=4\""},
       {{"-x", "a.v2"}, "unknown option \"-x\""},
   };
@@ -113,17 +125,21 @@ TEST(BatchSummary, TakesTheLastStopOrFatalMessage) {
 }
 
 TEST(BatchSummary, OneLinePerFileNamesPadded) {
+  using S = FileStatus;
   std::vector<FileReport> reports = {
-      {"ridge.v2", true, 2, 3, true, "ok"},
-      {"data/notes.txt", true, 0, 0, false, "Error - file not a DORVA data file; Stop"},
-      {"old.v1", false, 0, 0, false, "output folder old.v1 exists (--overwrite reuses it)"},
-      {"big.v3", true, 3, 12, true, "ok"},
+      {"ridge.v2", "ridge_v2", S::kOk, 2, 3, "400", "ok"},
+      {"data/notes.txt", "notes_txt", S::kFailed, 0, 0, "",
+       "Error - file not a DORVA data file; Stop"},
+      {"old.v1", "old_v1", S::kSkipped, 0, -1, "", "output folder old_v1 exists and is not a folder"},
+      {"big.v3", "big_v3", S::kSkipped, 3, 12, "86", "done earlier"},
+      {"x.v1", "x_v1", S::kNotStarted, 0, -1, "", "not started"},
   };
   std::vector<std::string> want = {
       "ridge.v2        V2   3 channels  ok",
       "data/notes.txt  --   0 channels  Error - file not a DORVA data file; Stop",
-      "old.v1          --   0 channels  output folder old.v1 exists (--overwrite reuses it)",
-      "big.v3          V3  12 channels  ok",
+      "old.v1          --   0 channels  output folder old_v1 exists and is not a folder",
+      "big.v3          V3  12 channels  done earlier",
+      "x.v1            --   0 channels  not started",
   };
   EXPECT_EQ(summary_lines(reports), want);
 }
@@ -316,11 +332,13 @@ TEST(BatchProgram, EveryFolderHoldsWhatASingleRunWrites) {
   for (const auto& [name, bytes] : inputs) {
     SingleRun want = single_run(name, bytes);
     any_failed |= want.status != 0;
-    auto it = got.find(name);
+    auto it = got.find(folder_name(name));
     if (it == got.end()) {
       ADD_FAILURE() << "no output folder for " << name;
       continue;
     }
+    EXPECT_EQ(it->second.erase(kDoneMarker), want.status == 0 ? 1u : 0u)
+        << name << ": a completed conversion, and only one, is marked";
     for (const auto& [file, content] : want.files) {
       auto f = it->second.find(file);
       if (f == it->second.end()) {
@@ -371,8 +389,10 @@ TEST(BatchProgram, CsvWordHandedToEveryRun) {
   ProgramResult r = batch.run({"--csv", "-o", "out"});
   EXPECT_EQ(r.status, 0) << r.out;
   for (const auto& [name, bytes] : inputs) {
-    EXPECT_EQ(read_tree(batch.dir.path() + "/out/" + name), single_run(name, bytes, {"csv"}).files)
-        << name;
+    std::map<std::string, std::string> files =
+        read_tree(batch.dir.path() + "/out/" + folder_name(name));
+    EXPECT_EQ(files.erase(kDoneMarker), 1u) << name;
+    EXPECT_EQ(files, single_run(name, bytes, {"csv"}).files) << name;
   }
 }
 
@@ -385,7 +405,7 @@ TEST(BatchProgram, SummaryAndExitStatus) {
   EXPECT_EQ(good.out, "event/ridge.v2  V2   3 channels  ok\n");
   EXPECT_EQ(good.err, "");
   EXPECT_EQ(good.status, 0);
-  EXPECT_TRUE(fs::exists(dir.path() + "/ridge.v2/quintrel.log")) << "default DIR: here";
+  EXPECT_TRUE(fs::exists(dir.path() + "/ridge_v2/quintrel.log")) << "default DIR: here";
 
   ProgramResult mixed = run_batch_binary(
       dir.path(), {"-o", "out", "event/ridge.v2", "event/notes.txt", "event/gone.v2"});
@@ -395,58 +415,132 @@ TEST(BatchProgram, SummaryAndExitStatus) {
             "event/gone.v2    --   0 channels  cannot read the input: No such file or directory\n");
   EXPECT_EQ(mixed.err, "");
   EXPECT_EQ(mixed.status, 1);
-  EXPECT_TRUE(fs::exists(dir.path() + "/out/notes.txt/quintrel.log"));
-  EXPECT_FALSE(fs::exists(dir.path() + "/out/gone.v2")) << "no folder for a missing file";
+  EXPECT_TRUE(fs::exists(dir.path() + "/out/notes_txt/quintrel.log"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/out/notes_txt/" + kDoneMarker));
+  EXPECT_FALSE(fs::exists(dir.path() + "/out/gone_v2")) << "no folder for a missing file";
 
-  // Started beside the input, the default folder would have the input's own path.
-  ProgramResult clash = run_batch_binary(dir.path() + "/event", {"ridge.v2"});
+  // A name without a dot, started beside the input, would have the input's own path.
+  dir.write("event/ridge", v2_file({1}, {20}));
+  ProgramResult clash = run_batch_binary(dir.path() + "/event", {"ridge"});
   EXPECT_EQ(clash.out,
-            "ridge.v2  --   0 channels  output folder ridge.v2 would be the input itself (name a "
-            "DIR with -o)\n");
+            "ridge  --   0 channels  output folder ridge would be the input itself (name a DIR "
+            "with -o)\n");
   EXPECT_EQ(clash.status, 1);
 }
 
-TEST(BatchProgram, ExistingFolderRefusedUnlessOverwrite) {
+TEST(BatchProgram, ExistingFolderLeftAloneUnlessOverwrite) {
   ScratchDir dir;
   std::string v2 = v2_file({14, 15, 16}, {250, 240, 260});
   dir.write("ridge.v2", v2);
-  dir.write("out/ridge.v2/keep.txt", "mine\n");
-  dir.write("out/ridge.v2/quintrel.log", "an earlier log\n");
+  dir.write("out/ridge_v2/keep.txt", "mine\n");
+  dir.write("out/ridge_v2/quintrel.log", "an earlier log\n");
+  const std::map<std::string, std::string> users = {
+      {"ridge_v2/keep.txt", "mine\n"}, {"ridge_v2/quintrel.log", "an earlier log\n"}};
 
   ProgramResult refused = run_batch_binary(dir.path(), {"-o", "out", "ridge.v2"});
-  EXPECT_EQ(
-      refused.out,
-      "ridge.v2  --   0 channels  output folder out/ridge.v2 exists (--overwrite reuses it)\n");
+  EXPECT_EQ(refused.out,
+            "ridge.v2  --   0 channels  output folder out/ridge_v2 exists and holds no completed "
+            "conversion (--overwrite replaces it)\n");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(read_tree(dir.path() + "/out"),
-            (std::map<std::string, std::string>{{"ridge.v2/keep.txt", "mine\n"},
-                                                {"ridge.v2/quintrel.log", "an earlier log\n"}}));
+  EXPECT_EQ(read_tree(dir.path() + "/out"), users);
 
-  // With --overwrite the run replaces the log without asking (it has no one to ask).
-  ProgramResult reused = run_batch_binary(dir.path(), {"--overwrite", "-o", "out", "ridge.v2"});
-  EXPECT_EQ(reused.out, "ridge.v2  V2   3 channels  ok\n");
-  EXPECT_EQ(reused.status, 0);
+  // With --overwrite the folder is replaced whole: what it held before is gone.
   SingleRun want = single_run("ridge.v2", v2);
-  want.files["keep.txt"] = "mine\n";
-  EXPECT_EQ(read_tree(dir.path() + "/out/ridge.v2"), want.files);
+  ProgramResult replaced = run_batch_binary(dir.path(), {"--overwrite", "-o", "out", "ridge.v2"});
+  EXPECT_EQ(replaced.out, "ridge.v2  V2   3 channels  ok\n");
+  EXPECT_EQ(replaced.status, 0);
+  std::map<std::string, std::string> got = read_tree(dir.path() + "/out/ridge_v2");
+  EXPECT_EQ(got.erase(kDoneMarker), 1u);
+  EXPECT_EQ(got, want.files);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/out"), fs::directory_iterator()), 1)
+      << "the old folder is not kept beside the new one";
 
-  // And again: the folder of the first batch is now the existing one.
-  ProgramResult again = run_batch_binary(dir.path(), {"-o", "out", "--overwrite", "ridge.v2"});
+  // A completed conversion is not made again, unless --overwrite.
+  std::map<std::string, std::string> done = read_tree(dir.path() + "/out");
+  ProgramResult again = run_batch_binary(dir.path(), {"-o", "out", "ridge.v2"});
+  EXPECT_EQ(again.out, "ridge.v2  V2   3 channels  done earlier\n");
   EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(read_tree(dir.path() + "/out/ridge.v2"), want.files);
+  EXPECT_EQ(read_tree(dir.path() + "/out"), done);
+  ProgramResult over = run_batch_binary(dir.path(), {"-o", "out", "--overwrite", "ridge.v2"});
+  EXPECT_EQ(over.out, "ridge.v2  V2   3 channels  ok\n");
+  EXPECT_EQ(read_tree(dir.path() + "/out"), done);
+
+  // A file where the folder would go is never replaced.
+  dir.write("event/ridge.v2", v2);
+  dir.write("ridge_v2", "a file of the user's\n");
+  for (bool overwrite : {false, true}) {
+    std::vector<std::string> words = {"event/ridge.v2"};
+    if (overwrite) words.push_back("--overwrite");
+    ProgramResult file = run_batch_binary(dir.path(), words);
+    EXPECT_EQ(file.out,
+              "event/ridge.v2  --   0 channels  output folder ridge_v2 exists and is not a "
+              "folder\n");
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(dir.read("ridge_v2"), "a file of the user's\n");
+  }
 }
 
-TEST(BatchProgram, TwoFilesOfOneNameShareNoFolder) {
+TEST(BatchProgram, InputsThatWouldShareAFolderAreRefusedBeforeAnyRun) {
+  struct Row {
+    std::vector<std::string> files;
+    std::string err;
+  } rows[] = {
+      {{"a/ridge.v2", "b/ridge.v2"},
+       "quintrel-batch: a/ridge.v2 and b/ridge.v2 would share the output folder out/ridge_v2\n"},
+      // Folders are told apart without regard to case, and the dot and the underscore meet.
+      {{"a/ridge.v2", "b/ridge_v2", "c/RIDGE.V2"},
+       "quintrel-batch: a/ridge.v2 and b/ridge_v2 would share the output folder out/ridge_v2\n"
+       "quintrel-batch: a/ridge.v2 and c/RIDGE.V2 would share the output folder out/RIDGE_V2\n"},
+      {{"a/ridge.v2", "b/other.v2", "a/ridge.v2"},
+       "quintrel-batch: a/ridge.v2 and a/ridge.v2 would share the output folder out/ridge_v2\n"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    for (const char* name : {"a/ridge.v2", "b/ridge.v2", "b/ridge_v2", "b/other.v2", "c/RIDGE.V2"}) {
+      dir.write(name, v2_file({1, 2}, {100, 100}));
+    }
+    std::map<std::string, std::string> before = read_tree(dir.path());
+    std::vector<std::string> words = {"-o", "out"};
+    words.insert(words.end(), row.files.begin(), row.files.end());
+    ProgramResult r = run_batch_binary(dir.path(), words);
+    std::string name = ::testing::PrintToString(row.files);
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err, row.err +
+                         "quintrel-batch: nothing converted; convert such files in batches of "
+                         "their own, each with its -o DIR\n")
+        << name;
+    EXPECT_EQ(read_tree(dir.path()), before) << name;
+    EXPECT_FALSE(fs::exists(dir.path() + "/out")) << name;
+  }
+}
+
+TEST(BatchProgram, DefaultFoldersInTheCurrentFolderOrUnderDir) {
   ScratchDir dir;
-  dir.write("a/ridge.v2", v2_file({1, 2}, {100, 100}));
-  dir.write("b/ridge.v2", v2_file({3, 4}, {100, 100}));
-  ProgramResult r = run_batch_binary(dir.path(), {"-o", "out", "a/ridge.v2", "b/ridge.v2"});
-  EXPECT_EQ(r.out,
-            "a/ridge.v2  V2   2 channels  ok\n"
-            "b/ridge.v2  --   0 channels  output folder out/ridge.v2 is taken by a/ridge.v2\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(fs::exists(dir.path() + "/out/ridge.v2/Chn001v2.Hdr"));
-  EXPECT_FALSE(fs::exists(dir.path() + "/out/ridge.v2/Chn003v2.Hdr"));
+  std::string v1 = old_v1_file();
+  std::string v2 = v2_file({1, 2, 3}, {90, 90, 90});
+  dir.write("dl/CE89146.V1", v1);
+  dir.write("dl/CE89146.V2", v2);
+  dir.write("CIWLT.V2", v2);
+  ProgramResult here = run_batch_binary(dir.path(), {"dl/CE89146.V1", "dl/CE89146.V2", "CIWLT.V2"});
+  EXPECT_EQ(here.out,
+            "dl/CE89146.V1  V1   3 channels  ok\n"
+            "dl/CE89146.V2  V2   3 channels  ok\n"
+            "CIWLT.V2       V2   3 channels  ok\n");
+  EXPECT_EQ(here.status, 0);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"CE89146_V1", "CE89146_V2", "CIWLT.V2", "CIWLT_V2",
+                                             "dl"}));
+  EXPECT_TRUE(fs::exists(dir.path() + "/CE89146_V1/ce89146.ac1"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/CE89146_V2/ce89146.acc"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/CIWLT_V2/ciwlt.dis"));
+
+  ProgramResult under = run_batch_binary(dir.path(), {"-o", "x/y", "dl/CE89146.V2"});
+  EXPECT_EQ(under.status, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/x/y"), fs::directory_iterator()), 1);
+  EXPECT_EQ(read_tree(dir.path() + "/x/y/CE89146_V2"), read_tree(dir.path() + "/CE89146_V2"));
 }
 
 TEST(BatchProgram, InputFoundWithoutRegardToCaseAndNeverTouched) {
@@ -455,14 +549,16 @@ TEST(BatchProgram, InputFoundWithoutRegardToCaseAndNeverTouched) {
   // "x_chn.abc" matches the clean-up pattern "?_chn.???" of the run itself, and "help"
   // would be a help request as a first word; neither stops the batch from converting them.
   struct Row {
-    std::string stored, named;
-  } rows[] = {{"x_chn.abc", "x_chn.abc"}, {"help", "help"}, {"Ridge.V2", "RIDGE.v2"}};
+    std::string stored, named, folder;
+  } rows[] = {{"x_chn.abc", "x_chn.abc", "x_chn_abc"},
+              {"help", "help", "help"},
+              {"Ridge.V2", "RIDGE.v2", "Ridge_V2"}};
   for (const Row& row : rows) {
     dir.write(row.stored, v2);
     ProgramResult r = run_batch_binary(dir.path(), {"-o", "out", row.named});
     EXPECT_EQ(r.out, row.named + "  V2   3 channels  ok\n") << row.stored;
     EXPECT_EQ(dir.read(row.stored), v2) << row.stored;
-    std::map<std::string, std::string> files = read_tree(dir.path() + "/out/" + row.stored);
+    std::map<std::string, std::string> files = read_tree(dir.path() + "/out/" + row.folder);
     EXPECT_FALSE(files.count(row.stored)) << row.stored << ": the input is not copied";
     EXPECT_TRUE(files.count("Chn003v2.Hdr")) << row.stored;
   }
