@@ -48,7 +48,8 @@ struct Sample {
 TEST(BatchScale, DescriptorsAndMemoryStayFlat) {
   constexpr int kFiles = 1500;
   ScratchDir dir;
-  std::vector<std::string> words = {"-j", "4", "-o", "out"};
+  constexpr long kJobs = 2, kPerRun = 10;  // a run of these files holds fewer at once
+  std::vector<std::string> words = {"-j", std::to_string(kJobs), "-o", "out"};
   for (int i = 0; i < kFiles; ++i) {
     std::string name = "in/S" + std::to_string(i) + ".V2";
     dir.write(name, volume_file({v2_channel(1, 24 + i % 5), v2_channel(3, 24)}));
@@ -88,8 +89,8 @@ TEST(BatchScale, DescriptorsAndMemoryStayFlat) {
   ASSERT_EQ(status, 0);
 
   // Warmed up (the pool's threads and their buffers) after a fifth; compared with the end.
-  // Descriptors: the fewest open in each part, which is the batch's own plus a few of the
-  // running conversions; a leak raises that floor.
+  // Descriptors: the fewest open in each part, the batch's own plus what the running
+  // conversions hold at that moment; a leak raises that floor by one per file or more.
   long early_fds = 1 << 30, early_kib = 0, late_fds = 1 << 30, late_kib = 0;
   std::size_t early = 0, late = 0;
   for (const Sample& s : samples) {
@@ -105,8 +106,8 @@ TEST(BatchScale, DescriptorsAndMemoryStayFlat) {
   }
   ASSERT_GT(early, 0u) << "no sample in the batch's second fifth";
   ASSERT_GT(late, 0u) << "no sample in its last fifth";
-  EXPECT_LE(late_fds, early_fds) << "descriptors grow with the files converted";
-  // 900 more summary rows take well under a MiB; a leak of a page per file would not.
+  EXPECT_LE(late_fds, early_fds + kJobs * kPerRun) << "descriptors grow with the files converted";
+  // The summary rows are made before the first run; a page kept per file would add 3.5 MiB.
   EXPECT_LE(late_kib, early_kib + 1024) << "memory grows with the files converted";
 }
 
