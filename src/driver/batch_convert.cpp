@@ -84,9 +84,8 @@ bool is_column_file(const std::string& name) {
   std::size_t dot = name.find_last_of('.');
   if (dot == std::string::npos || name.find('/') != std::string::npos) return false;
   std::string ext = lowered(name.substr(dot + 1));
-  bool digits = ext.size() == 3 && std::all_of(ext.begin(), ext.end(), [](char c) {
-                  return c >= '0' && c <= '9';
-                });
+  bool digits = ext.size() == 3 &&
+                std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (digits) return !(dot == 5 && lowered(name.substr(1, 4)) == "_chn");  // "A_chn.001"
   for (const char* kind : {"acc", "vel", "dis", "ac1", "sa", "sv", "sd", "psv"}) {
     if (ext == kind) return true;

@@ -108,8 +108,8 @@ bool remove_tree(const std::string& path) {
 
 FolderState folder_state(const std::string& folder, FileReport& into) {
   struct stat st;
-  if (::lstat(folder.c_str(), &st) != 0) return errno == ENOENT ? FolderState::kAbsent
-                                                                 : FolderState::kNotFolder;
+  if (::lstat(folder.c_str(), &st) != 0)
+    return errno == ENOENT ? FolderState::kAbsent : FolderState::kNotFolder;
   if (!S_ISDIR(st.st_mode)) return FolderState::kNotFolder;
   std::string marker = below(folder, kDoneMarker);
   if (::lstat(marker.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FolderState::kOther;
@@ -182,9 +182,12 @@ std::string place_folder(const std::string& temp, const std::string& folder, boo
   int err = errno;
   if (err == EINVAL || err == ENOSYS) {
     struct stat st;
-    if (::lstat(folder.c_str(), &st) == 0) err = EEXIST;
-    else if (::rename(temp.c_str(), folder.c_str()) == 0) return "";
-    else err = errno;
+    if (::lstat(folder.c_str(), &st) == 0)
+      err = EEXIST;
+    else if (::rename(temp.c_str(), folder.c_str()) == 0)
+      return "";
+    else
+      err = errno;
   }
   if (err == EEXIST || err == ENOTEMPTY) return "output folder " + folder + " appeared meanwhile";
   return "cannot name output folder " + folder + ": " + error_text(err);

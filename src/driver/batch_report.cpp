@@ -106,6 +106,8 @@ void ProgressLine::show(std::size_t done, std::size_t total, std::size_t failed,
   err_ << '\r' << text << std::flush;
 }
 
-void ProgressLine::finish() { err_ << '\n' << std::flush; }
+void ProgressLine::finish() {
+  err_ << '\n' << std::flush;
+}
 
 }  // namespace quintrel

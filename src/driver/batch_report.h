@@ -21,10 +21,10 @@ struct FileReport {
   std::string file;    ///< as named on the command line
   std::string folder;  ///< its output folder under its final name
   FileStatus status = FileStatus::kNotStarted;
-  int nVol = 0;           ///< volume kind named by the file's first line; 0 when unknown
-  int channels = -1;      ///< header files its run wrote, one per channel; -1 when no run
-  std::string rows;       ///< rows per column file ("1000", or "151/120" when they differ)
-  std::string message;    ///< "ok", "done earlier", "not started", or why it failed or was skipped
+  int nVol = 0;         ///< volume kind named by the file's first line; 0 when unknown
+  int channels = -1;    ///< header files its run wrote, one per channel; -1 when no run
+  std::string rows;     ///< rows per column file ("1000", or "151/120" when they differ)
+  std::string message;  ///< "ok", "done earlier", "not started", or why it failed or was skipped
 };
 
 /// The name of a status in the table.

@@ -34,7 +34,9 @@ namespace quintrel {
 
 namespace {
 
-std::string signal_name(int sig) { return sig == SIGTERM ? "SIGTERM" : "SIGINT"; }
+std::string signal_name(int sig) {
+  return sig == SIGTERM ? "SIGTERM" : "SIGINT";
+}
 
 unsigned pool_size(const BatchOptions& opts, std::size_t files) {
   unsigned n =
@@ -64,13 +66,22 @@ class Batch {
         // Made under the lock, so that a folder is either known to be running or absent.
         std::string problem = make_temp(plan_.jobs[k].temp);
         if (!problem.empty()) {
-          end(k, FileStatus::kFailed, problem);
+          FileReport& r = plan_.reports[plan_.jobs[k].index];
+          r.status = FileStatus::kFailed;
+          r.message = problem;
+          end(k);
           continue;
         }
         running_[k] = 1;
       }
       convert_one(k);
     }
+  }
+
+  // No input is started: a signal came before the pool.
+  void stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
   }
 
   bool cancelled() {
@@ -84,9 +95,9 @@ class Batch {
     ProgressLine line(err);
     auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (signals.count() >= 1 && !stopping_) {
-        stopping_ = true;
+    for (bool told = false;;) {
+      if (signals.count() >= 1 && !told) {
+        told = stopping_ = true;
         if (progress) line.finish();
         err << "quintrel-batch: " << signal_name(signals.first())
             << ": no more files are started; the running ones end (a second signal stops them)\n"
@@ -138,20 +149,17 @@ class Batch {
         r.message = problem;
       }
       running_[k] = 0;
-      ++converted_;
       plan_.reports[job.index] = std::move(r);
-      end(k, plan_.reports[job.index].status, plan_.reports[job.index].message);
+      end(k);
     }
     if (!leftover.empty()) remove_tree(leftover);
   }
 
-  // Under the lock: input `k` ended.
-  void end(std::size_t k, FileStatus status, const std::string& message) {
-    FileReport& r = plan_.reports[plan_.jobs[k].index];
-    r.status = status;
-    r.message = message;
-    if (status != FileStatus::kOk) ++failed_;
+  // Under the lock: the conversion of job `k` ended; its report says how.
+  void end(std::size_t k) {
+    if (plan_.reports[plan_.jobs[k].index].status != FileStatus::kOk) ++failed_;
     ++ended_;
+    ++converted_;
     changed_.notify_one();
   }
 
@@ -245,6 +253,7 @@ int run_batch(const BatchOptions& opts, std::ostream& out, std::ostream& err, bo
   }
 
   Batch batch(opts, plan);
+  if (signals.count() > 0) batch.stop();
   std::vector<std::thread> pool;
   for (unsigned k = pool_size(opts, plan.jobs.size()); k > 0 && !plan.jobs.empty(); --k) {
     pool.emplace_back([&batch] { batch.work(); });

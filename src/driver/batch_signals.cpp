@@ -34,8 +34,12 @@ SignalWatch::~SignalWatch() {
   sigaction(SIGTERM, &old_term_, nullptr);
 }
 
-int SignalWatch::count() const { return signal_count.load(); }
+int SignalWatch::count() const {
+  return signal_count.load();
+}
 
-int SignalWatch::first() const { return first_signal.load(); }
+int SignalWatch::first() const {
+  return first_signal.load();
+}
 
 }  // namespace quintrel

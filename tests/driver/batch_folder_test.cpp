@@ -2,15 +2,15 @@
 // removal of an earlier batch's leftovers, the marker of a completed
 // conversion, the rename into place, rows of column files, the CSV table and
 // the progress text.
+#include "driver/batch_folder.h"
+
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "driver/batch_convert.h"
-#include "driver/batch_folder.h"
 #include "driver/batch_report.h"
 #include "test_support.h"
 
@@ -31,8 +31,12 @@ TEST(BatchFolder, NamesFromTheInputsFileName) {
   struct Row {
     std::string file, folder;
   } rows[] = {
-      {"CIWLT.V2", "CIWLT_V2"},   {"CE89146.V1", "CE89146_V1"}, {"ce89146.v2", "ce89146_v2"},
-      {"a.b.c", "a_b_c"},         {"help", "help"},             {".v2", "_v2"},
+      {"CIWLT.V2", "CIWLT_V2"},
+      {"CE89146.V1", "CE89146_V1"},
+      {"ce89146.v2", "ce89146_v2"},
+      {"a.b.c", "a_b_c"},
+      {"help", "help"},
+      {".v2", "_v2"},
       {"x_chn.abc", "x_chn_abc"},
   };
   for (const Row& r : rows) EXPECT_EQ(folder_name(r.file), r.folder) << r.file;
@@ -76,7 +80,8 @@ TEST(BatchFolder, RemovesOnlyTheLeftoversOfBatchesThatEnded) {
   dir.write(".e_v2.quintrel-tmp-" + dead, "a file, not a folder\n");
   dir.write("f_v2.quintrel-tmp-" + dead + "/keep", "a user's\n");
   dir.write("elsewhere/g", "linked\n");
-  fs::create_directory_symlink(dir.path() + "/elsewhere", dir.path() + "/.h_v2.quintrel-tmp-" + dead);
+  fs::create_directory_symlink(dir.path() + "/elsewhere",
+                               dir.path() + "/.h_v2.quintrel-tmp-" + dead);
 
   EXPECT_EQ(remove_stale_temps(dir.path()), 3);
   EXPECT_EQ(read_tree(dir.path()),
@@ -179,12 +184,12 @@ TEST(BatchFolder, TellsColumnFilesFromTheRest) {
     std::string name;
     bool column;
   } rows[] = {
-      {"quake.acc", true},     {"quake.vel", true},     {"quake.dis", true},
-      {"quake.ac1", true},     {"quake.Sa", true},      {"quake.SV", true},
-      {"quake.Sd", true},      {"quake.PSV", true},     {"film.001", true},
-      {"film.123", true},      {"x_chn.acc", true},     {"quake.acc.csv", false},
-      {"Chn001v2.Hdr", false}, {"quintrel.log", false}, {"A_chn.001", false},
-      {"_error.msg", false},   {"chn012v3.spc", false}, {"quake", false},
+      {"quake.acc", true},     {"quake.vel", true},      {"quake.dis", true},
+      {"quake.ac1", true},     {"quake.Sa", true},       {"quake.SV", true},
+      {"quake.Sd", true},      {"quake.PSV", true},      {"film.001", true},
+      {"film.123", true},      {"x_chn.acc", true},      {"quake.acc.csv", false},
+      {"Chn001v2.Hdr", false}, {"quintrel.log", false},  {"A_chn.001", false},
+      {"_error.msg", false},   {"chn012v3.spc", false},  {"quake", false},
       {"film.01", false},      {"sub/quake.acc", false},
   };
   for (const Row& r : rows) EXPECT_EQ(is_column_file(r.name), r.column) << r.name;

@@ -256,8 +256,8 @@ TEST(BatchProgram, ExistingFolderLeftAloneUnlessOverwrite) {
   dir.write("ridge.v2", v2);
   dir.write("out/ridge_v2/keep.txt", "mine\n");
   dir.write("out/ridge_v2/quintrel.log", "an earlier log\n");
-  const std::map<std::string, std::string> users = {
-      {"ridge_v2/keep.txt", "mine\n"}, {"ridge_v2/quintrel.log", "an earlier log\n"}};
+  const std::map<std::string, std::string> users = {{"ridge_v2/keep.txt", "mine\n"},
+                                                    {"ridge_v2/quintrel.log", "an earlier log\n"}};
 
   ProgramResult refused = run_batch_binary(dir.path(), {"-o", "out", "ridge.v2"});
   EXPECT_EQ(refused.out,
@@ -318,7 +318,8 @@ TEST(BatchProgram, InputsThatWouldShareAFolderAreRefusedBeforeAnyRun) {
   };
   for (const Row& row : rows) {
     ScratchDir dir;
-    for (const char* name : {"a/ridge.v2", "b/ridge.v2", "b/ridge_v2", "b/other.v2", "c/RIDGE.V2"}) {
+    for (const char* name :
+         {"a/ridge.v2", "b/ridge.v2", "b/ridge_v2", "b/other.v2", "c/RIDGE.V2"}) {
       dir.write(name, v2_file({1, 2}, {100, 100}));
     }
     std::map<std::string, std::string> before = read_tree(dir.path());
@@ -353,15 +354,16 @@ TEST(BatchProgram, DefaultFoldersInTheCurrentFolderOrUnderDir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"CE89146_V1", "CE89146_V2", "CIWLT.V2", "CIWLT_V2",
-                                             "dl"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"CE89146_V1", "CE89146_V2", "CIWLT.V2", "CIWLT_V2", "dl"}));
   EXPECT_TRUE(fs::exists(dir.path() + "/CE89146_V1/ce89146.ac1"));
   EXPECT_TRUE(fs::exists(dir.path() + "/CE89146_V2/ce89146.acc"));
   EXPECT_TRUE(fs::exists(dir.path() + "/CIWLT_V2/ciwlt.dis"));
 
   ProgramResult under = run_batch_binary(dir.path(), {"-o", "x/y", "dl/CE89146.V2"});
   EXPECT_EQ(under.status, 0);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/x/y"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/x/y"), fs::directory_iterator()),
+            1);
   EXPECT_EQ(read_tree(dir.path() + "/x/y/CE89146_V2"), read_tree(dir.path() + "/CE89146_V2"));
 }
 

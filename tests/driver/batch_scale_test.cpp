@@ -1,5 +1,6 @@
 // A long batch of small files holds no more descriptors and no more memory at
 // its end than after its first part: nothing is kept per file but its summary.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "driver/batch_options.h"
 #include "driver/batch_runner.h"

@@ -2,18 +2,17 @@
 // again: every folder under a final name is a whole conversion, no temporary
 // folder stays, and the rerun converts only what is missing, ending with the
 // files of an uninterrupted batch. Also the --summary table of a mixed batch.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
-#include <filesystem>
 #include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "driver/batch_folder.h"
 #include "driver/volume_files.h"
@@ -111,7 +110,8 @@ struct SignalBatch : ::testing::Test {
   static inline std::map<std::string, std::string>* reference = nullptr;
   static std::vector<std::string> words() {
     std::vector<std::string> w = {"-j", "3", "-o", "out"};
-    for (int i = 1; i <= kFiles; ++i) w.push_back(inputs->path() + "/in/REC" + std::to_string(i) + ".V2");
+    for (int i = 1; i <= kFiles; ++i)
+      w.push_back(inputs->path() + "/in/REC" + std::to_string(i) + ".V2");
     return w;
   }
   static void SetUpTestSuite() {
@@ -181,9 +181,12 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
     ASSERT_EQ(out.size(), static_cast<std::size_t>(kFiles)) << m.name;
     std::size_t ok = 0, not_started = 0;
     for (const std::string& line : out) {
-      if (ends_with(line, "  V2   3 channels  ok")) ++ok;
-      else if (ends_with(line, "  --   0 channels  not started")) ++not_started;
-      else ADD_FAILURE() << m.name << ": " << line;
+      if (ends_with(line, "  V2   3 channels  ok"))
+        ++ok;
+      else if (ends_with(line, "  --   0 channels  not started"))
+        ++not_started;
+      else
+        ADD_FAILURE() << m.name << ": " << line;
     }
     EXPECT_EQ(ok + not_started, static_cast<std::size_t>(kFiles)) << m.name;
     EXPECT_GE(ok, m.final_folders + 1) << m.name << ": the running one ends";
@@ -208,8 +211,8 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
     std::vector<std::string> rerun = lines_of(again.out);
     ASSERT_EQ(rerun.size(), out.size()) << m.name;
     for (std::size_t i = 0; i < out.size(); ++i) {
-      std::string want = ends_with(out[i], "ok") ? "  V2   3 channels  done earlier"
-                                                 : "  V2   3 channels  ok";
+      std::string want =
+          ends_with(out[i], "ok") ? "  V2   3 channels  done earlier" : "  V2   3 channels  ok";
       EXPECT_TRUE(ends_with(rerun[i], want)) << m.name << ": " << out[i] << " then " << rerun[i];
     }
     EXPECT_EQ(read_tree(dir.path() + "/out"), *reference) << m.name;
@@ -265,9 +268,8 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
 TEST_F(SignalBatch, TemporaryFoldersOfAKilledBatchGoWithTheNextRun) {
   ScratchDir dir;
   pid_t pid = start_batch(dir.path(), words());
-  bool reached = wait_until(dir.path() + "/out", [](const Entries& e) {
-    return e.temp > 0 && e.final >= 5;
-  });
+  bool reached =
+      wait_until(dir.path() + "/out", [](const Entries& e) { return e.temp > 0 && e.final >= 5; });
   ::kill(pid, SIGKILL);  // no chance to tidy
   wait_for(pid);
   ASSERT_TRUE(reached);

@@ -1,8 +1,8 @@
 // The --summary table of real batches: a first batch of mixed inputs, then the
 // same batch again, each row derived from what the inputs hold.
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "driver/volume_files.h"
 #include "test_support.h"
@@ -16,17 +16,19 @@ const std::string kHeading = "input,folder,volume,channels,rows,status,message\r
 
 struct MixedBatch : ::testing::Test {
   ScratchDir dir;
-  std::vector<std::string> words = {"-o",         "out",          "--summary",     "table.csv",
-                                    "in/ridge.v2", "in/film.v1",  "in/notes.txt",  "in/gone.v2",
-                                    "in/odd, \"name\".v2",         "in/user.v2"};
+  std::vector<std::string> words = {
+      "-o",         "out",          "--summary",  "table.csv",           "in/ridge.v2",
+      "in/film.v1", "in/notes.txt", "in/gone.v2", "in/odd, \"name\".v2", "in/user.v2"};
   void SetUp() override {
     // Channels of 400, 390 and 405 values: the column files end with the shortest.
-    dir.write("in/ridge.v2", volume_file({v2_channel(14, 400), v2_channel(15, 390),
-                                          v2_channel(16, 405)}));
+    dir.write("in/ridge.v2",
+              volume_file({v2_channel(14, 400), v2_channel(15, 390), v2_channel(16, 405)}));
     // A film record: one pair file per channel, each as long as its channel.
     dir.write("in/film.v1", volume_file({v1_film_channel(1, 150), v1_film_channel(3, 120)}));
-    dir.write("in/notes.txt",
-              crlf({"STATION LIST FOR THE CEDAR RIDGE EVENT                                           "}));
+    dir.write(
+        "in/notes.txt",
+        crlf(
+            {"STATION LIST FOR THE CEDAR RIDGE EVENT                                           "}));
     dir.write("in/odd, \"name\".v2", volume_file({v2_channel(2, 64)}));
     dir.write("in/user.v2", volume_file({v2_channel(2, 64)}));
     dir.write("out/user_v2/notes.txt", "the user's own\n");

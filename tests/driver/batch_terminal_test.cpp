@@ -1,11 +1,10 @@
 // The progress line shows only to someone watching: standard output and
 // standard error both terminals (pseudo-terminals here).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "driver/volume_files.h"
 #include "test_support.h"
@@ -81,9 +80,8 @@ TEST(BatchTerminal, ProgressOnlyWhenBothStreamsAreTerminals) {
   EXPECT_EQ(last.compare(last.size() - 2, 2, " s"), 0) << progress;
 
   // Standard output on a pipe: the terminal stays empty, the pipe has the summary alone.
-  Shown piped = run_on_terminal(dir.path(), {"-j", "1", "-o", "out2", "in/a.v2", "in/b.v2",
-                                             "in/gone.v2"},
-                                false);
+  Shown piped = run_on_terminal(
+      dir.path(), {"-j", "1", "-o", "out2", "in/a.v2", "in/b.v2", "in/gone.v2"}, false);
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.terminal, "");
   std::string plain = summary;

@@ -115,7 +115,8 @@ TEST(BatchSummary, OneLinePerFileNamesPadded) {
       {"ridge.v2", "ridge_v2", S::kOk, 2, 3, "400", "ok"},
       {"data/notes.txt", "notes_txt", S::kFailed, 0, 0, "",
        "Error - file not a DORVA data file; Stop"},
-      {"old.v1", "old_v1", S::kSkipped, 0, -1, "", "output folder old_v1 exists and is not a folder"},
+      {"old.v1", "old_v1", S::kSkipped, 0, -1, "",
+       "output folder old_v1 exists and is not a folder"},
       {"big.v3", "big_v3", S::kSkipped, 3, 12, "86", "done earlier"},
       {"x.v1", "x_v1", S::kNotStarted, 0, -1, "", "not started"},
   };
