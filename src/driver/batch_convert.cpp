@@ -103,10 +103,9 @@ void convert_in_temp(const Job& job, bool csv, FileReport& r) {
   if (csv) words.push_back("csv");
   RealFileSystem folder(job.temp), source;
   RedirectFileSystem fs(folder, job.name, source, job.input);
-  // Failures may show on either stream of the run: both are kept in one text.
-  std::ostringstream shown;
+  std::ostringstream shown, failures;
   std::istringstream no_answer;
-  Console console(shown, no_answer);
+  Console console(shown, failures, no_answer);
   SystemClock clock;
   int status = run_quintrel(words, console, fs, clock);
 
@@ -114,7 +113,9 @@ void convert_in_temp(const Job& job, bool csv, FileReport& r) {
       static_cast<int>(std::count_if(fs.written().begin(), fs.written().end(), is_header_file));
   if (status != 0) {
     r.status = FileStatus::kFailed;
-    r.message = last_console_message(shown.str());
+    // Where a failure was shown, or else the last word of the log.
+    r.message = last_console_message(failures.str());
+    if (r.message.empty()) r.message = last_console_message(shown.str());
     if (r.message.empty()) r.message = last_log_line(file_text(below(job.temp, "quintrel.log")));
     if (r.message.empty()) r.message = "failed with exit status " + std::to_string(status);
     return;

@@ -33,7 +33,9 @@ std::string last_console_message(std::string_view console_text) {
     std::size_t cr = line.find_last_of('\r');
     if (cr != std::string_view::npos) line.remove_prefix(cr + 1);  // what an overprint leaves
     line = trim_right(line);
-    if (!trim(line).empty() && line != "*Terminating*") found = line;
+    // Lines set in by two blanks say where the error was met, or the system's reason.
+    bool set_in = line.starts_with("  ");
+    if (!trim(line).empty() && !set_in && line != "*Terminating*") found = line;
     start = end + 1;
   }
   return std::string(found);

@@ -75,6 +75,7 @@ const std::map<std::string, std::string> kMadeHere = {
     {"oldrec.v1", "V1   3 channels  ok"},
     {"spectra.v3", "V3   2 channels  ok"},
     {"notes.txt", "--   0 channels  Error - file not a DORVA data file; Stop"},
+    {"empty.v2", "--   0 channels  Error - file empty.v2 holds no channel; Stop"},
 };
 
 // Inputs made here, by file name; the examples are added to them.
@@ -85,6 +86,7 @@ std::map<std::string, std::string> batch_inputs() {
       {"oldrec.v1", old_v1_file()},
       {"spectra.v3", v3_example_file()},
       {"notes.txt", kNotVolume},
+      {"empty.v2", ""},
   };
   if (fs::exists(QUINTREL_EXAMPLES)) {
     for (const auto& e : fs::directory_iterator(QUINTREL_EXAMPLES)) {

@@ -103,6 +103,13 @@ TEST(BatchSummary, TakesTheLastStopOrFatalMessage) {
       {"no line end at all", "no line end at all"},
       {"", ""},
       {" \n*Terminating*\n", ""},
+      // The line saying where, and the system's reason, belong to the message before.
+      {"Err: Bad header\n  line 30 of a.v2: bad value \"12001 P\" in columns 41-48\n"
+       "*Terminating*\n \n",
+       "Err: Bad header"},
+      {"*Opnfil: Error opening for write: a.acc\n  with run-time error:    13 (Permission "
+       "denied)\nCould not open column file \"a.acc\" for writing\n",
+       "Could not open column file \"a.acc\" for writing"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(last_console_message(r.console), r.message) << r.console;
