@@ -51,7 +51,7 @@ class Batch {
       : opts_(opts), plan_(plan), running_(plan.jobs.size(), 0) {
     for (const FileReport& r : plan.reports) {
       if (r.status != FileStatus::kNotStarted) ++ended_;
-      if (is_refusal(r)) ++failed_;
+      if (r.status == FileStatus::kFailed) ++failed_;
     }
   }
 
@@ -113,7 +113,7 @@ class Batch {
         line.show(ended_, plan_.reports.size(), failed_, elapsed.count(), converted_, waiting);
       }
       if (finished()) break;
-      changed_.wait_for(lock, std::chrono::milliseconds(50));
+      changed_.wait_for(lock, std::chrono::milliseconds(10));  // how soon a signal is seen
     }
     if (progress) line.finish();
     return signals.first();

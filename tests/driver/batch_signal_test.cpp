@@ -229,6 +229,7 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
       {"SIGINT then SIGTERM halfway", SIGINT, SIGTERM, kFiles / 2},
       {"SIGTERM twice late", SIGTERM, SIGTERM, kFiles - 8},
   };
+  std::size_t stopped = 0;
   for (const Moment& m : moments) {
     ScratchDir dir;
     pid_t pid = start_batch(dir.path(), words());
@@ -236,7 +237,12 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
       return e.temp > 0 && e.final >= m.final_folders;
     });
     ::kill(pid, m.first);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The second comes once the first is answered, while the running ones still run.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (dir.read("stderr.txt").find("no more files are started") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     ::kill(pid, m.second);
     int status = wait_for(pid);
     ASSERT_TRUE(reached) << m.name;
@@ -249,8 +255,11 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
       if (ends_with(line, "  V2   3 channels  ok")) {
         ++ok;
       } else {
-        EXPECT_TRUE(ends_with(line, "  --   0 channels  not started") ||
-                    ends_with(line, "  stopped by a second signal; its folder was removed"))
+        bool cut = ends_with(line,
+                             "  --   0 channels  stopped by a second signal; its folder was "
+                             "removed");
+        stopped += cut;
+        EXPECT_TRUE(cut || ends_with(line, "  --   0 channels  not started"))
             << m.name << ": " << line;
       }
     }
@@ -263,6 +272,7 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
     EXPECT_EQ(again.status, 0) << m.name << again.err;
     EXPECT_EQ(read_tree(dir.path() + "/out"), *reference) << m.name;
   }
+  EXPECT_GT(stopped, 0u) << "no second signal met a running conversion";
 }
 
 TEST_F(SignalBatch, TemporaryFoldersOfAKilledBatchGoWithTheNextRun) {
