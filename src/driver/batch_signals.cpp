@@ -10,7 +10,7 @@ std::atomic<int> signal_count{0};
 std::atomic<int> first_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free atomics");
 
-extern "C" void note_signal(int sig) {
+extern "C" void note_batch_signal(int sig) {
   int none = 0;
   first_signal.compare_exchange_strong(none, sig);
   signal_count.fetch_add(1);
@@ -22,7 +22,7 @@ SignalWatch::SignalWatch() {
   signal_count = 0;
   first_signal = 0;
   struct sigaction sa {};
-  sa.sa_handler = note_signal;
+  sa.sa_handler = note_batch_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, &old_int_);
