@@ -71,6 +71,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
+  unreported_ = run_.units.writer(lu_).name();
   // A file that existed goes in turn: a failure before it must find it as it was.
   bool ahead = !existed && npts > 0 && go_ahead(in, title, npts, StaChn);
   if (!ahead) {
@@ -171,6 +172,7 @@ class SameThreadSink : public ByteSink {
   explicit SameThreadSink(std::unique_ptr<ByteSink> sink) : sink_(std::move(sink)) {}
   bool write(const char* data, std::size_t n) override { return sink_->write(data, n); }
   bool close() override { return sink_->close(); }
+  bool close_unfinished() override { return sink_->close_unfinished(); }
   int error() const override { return sink_->error(); }
 
  private:
@@ -180,6 +182,11 @@ class SameThreadSink : public ByteSink {
 }  // namespace
 
 PairFileWriter::PairFileWriter(Run& run) : run_(run), twin_(run) {}
+
+PairFileWriter::~PairFileWriter() {
+  // An interrupted run keeps no pair file it has not reported written.
+  if (run_.interrupted() != 0 && !summary_.empty()) run_.fs.remove(unreported_);
+}
 
 // The run reads the lines of each run of chunks (their count follows from the pairs),
 // or only passes over them where a helper can read them again itself, and goes on
@@ -259,11 +266,12 @@ bool PairFileWriter::go_ahead(TextReader& in, const std::string& title, int npts
             convert_chunks(from, out.direct(), npts, kChunk, cancelled, [&] { out.done_direct(); });
         JobResult done;
         // A bad chunk leaves nothing of itself; what came before is saved, as in turn.
-        out.close();
+        // A file stopped short is not finished.
+        if (!cancelled) out.close();
         if (r.status != kReadOk) done.failure = [=, this] { fail(r, StaChn, input); };
         return done;
       },
-      {}, std::min<std::size_t>(run_.jobs.policy().helpers, kMostAhead));
+      {name}, std::min<std::size_t>(run_.jobs.policy().helpers, kMostAhead));
   // The run passes over the lines, every chunk on lines of its own; a file that ends
   // among the pairs fails there, and the helper meets its end too.
   std::size_t lines = 0;

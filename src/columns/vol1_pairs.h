@@ -23,6 +23,7 @@ class TextWriter;
 class PairFileWriter {
  public:
   explicit PairFileWriter(Run& run);
+  ~PairFileWriter();
   PairFileWriter(const PairFileWriter&) = delete;
   PairFileWriter& operator=(const PairFileWriter&) = delete;
   /// Copies the `npts` pairs that start at the next line of the input unit `lu` into
@@ -45,7 +46,8 @@ class PairFileWriter {
   [[noreturn]] void fail(const ReadResult& r, int StaChn, const std::string& input);
   Run& run_;
   int lu_ = -1;
-  std::string summary_;  // the summary line not yet logged
+  std::string summary_;     // the summary line not yet logged
+  std::string unreported_;  // the file it tells of
   CsvTwin twin_;
   std::string twin_summary_;  // the twin's, logged with it
 };

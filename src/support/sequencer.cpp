@@ -35,9 +35,15 @@ struct Sequencer::Entry : JobPool::Job {
 Sequencer::Sequencer(Run& run) : run_(run) {}
 
 Sequencer::~Sequencer() {
-  // An early end: the jobs under way stop; what they made no longer matters.
+  // An early end: the jobs under way stop; what they made no longer matters, and an
+  // interrupted run keeps none of it.
   for (auto& e : entries_) e->cancelled = true;
   for (auto& e : entries_) pool_->wait(*e);
+  if (run_.interrupted() != 0) {
+    for (auto& e : entries_) {
+      for (const std::string& f : e->files) run_.fs.remove(f);
+    }
+  }
 }
 
 void Sequencer::run_now(const Work& work) {
