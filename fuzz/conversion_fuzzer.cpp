@@ -12,9 +12,9 @@
 
 #include "driver/quintrel_run.h"
 #include "fuzz_check.h"
-#include "support/clock.h"
-#include "support/console.h"
-#include "support/memory_file_system.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "doubles/memory_file_system.h"
 
 using quintrel::fuzz::require;
 

@@ -15,8 +15,8 @@
 
 #include "fuzz_check.h"
 #include "support/fixed_io.h"
-#include "support/memory_file_system.h"
-#include "support/text_file.h"
+#include "doubles/memory_file_system.h"
+#include "platform/text_file.h"
 
 using quintrel::fuzz::require;
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "support/clock.h"
-#include "support/console.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "support/fixed_io.h"
-#include "support/memory_file_system.h"
+#include "doubles/memory_file_system.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "volume/parse_format.h"

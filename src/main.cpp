@@ -8,10 +8,10 @@
 
 #include "driver/quintrel_run.h"
 #include "driver/version.h"
-#include "support/clock.h"
-#include "support/console.h"
-#include "support/file_system.h"
-#include "support/interrupt.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/interrupt.h"
 
 int main(int argc, char** argv) {
   // A run frees and takes back buffers of the same sizes again and again: keeping the

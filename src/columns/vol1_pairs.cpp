@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "support/file_system.h"
+#include "platform/file_system.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
-#include "support/text_file.h"
+#include "platform/text_file.h"
 
 namespace quintrel {
 

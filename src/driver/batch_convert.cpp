@@ -11,13 +11,13 @@
 #include "driver/batch_folder.h"
 #include "driver/command_line.h"
 #include "driver/quintrel_run.h"
-#include "support/clock.h"
-#include "support/console.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "support/fixed_io.h"
-#include "support/redirect_file_system.h"
+#include "platform/redirect_file_system.h"
 #include "support/stop.h"
 #include "support/text.h"
-#include "support/text_file.h"
+#include "platform/text_file.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {

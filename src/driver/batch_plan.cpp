@@ -12,7 +12,7 @@
 
 #include "driver/batch_folder.h"
 #include "driver/batch_options.h"
-#include "support/file_system.h"
+#include "platform/file_system.h"
 #include "support/text.h"
 
 namespace quintrel {

@@ -13,12 +13,11 @@
 
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
-#include "spectra/response_road.h"
-#include "support/command_runner.h"
-#include "support/file_system.h"
+#include "spectra/v3_conversion.h"
+#include "platform/command_runner.h"
+#include "platform/file_system.h"
 #include "support/run.h"
 #include "support/stop.h"
-#include "support/team.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -79,7 +78,7 @@ void convert(Run& run, const CommandLine& cl) {
   // The one decision on threads; the writers follow it, whatever the other words.
   bool rereadable = run.units.reader(luin).source().rereadable();
   ThreadPolicy policy =
-      cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_run(processors(), rereadable);
+      cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_input(rereadable);
   run.jobs.set_policy(policy);
   run.jobs.set_tracing(cl.ktest >= 1);
   run.units.set_writes_behind(policy.helpers > 0);

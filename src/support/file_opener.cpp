@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "support/fixed_io.h"
-#include "support/interrupt.h"
+#include "platform/interrupt.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"

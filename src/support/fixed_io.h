@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/text_file.h"
+#include "platform/text_file.h"
 
 namespace quintrel {
 

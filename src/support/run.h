@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "support/clock.h"
-#include "support/console.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "support/error_counter.h"
 #include "support/file_opener.h"
-#include "support/file_system.h"
-#include "support/interrupt.h"
+#include "platform/file_system.h"
+#include "platform/interrupt.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
 #include "support/sequencer.h"

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <exception>
 
-#include "support/job_pool.h"
+#include "platform/job_pool.h"
 #include "support/run.h"
 #include "support/stop.h"
-#include "support/team.h"
+#include "platform/team.h"
 
 namespace quintrel {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/thread_policy.h"
+#include "platform/thread_policy.h"
 
 namespace quintrel {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "support/text_file.h"
+#include "platform/text_file.h"
 
 namespace quintrel {
 

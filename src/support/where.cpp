@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "support/text.h"
-#include "support/text_file.h"
+#include "platform/text_file.h"
 
 namespace quintrel {
 

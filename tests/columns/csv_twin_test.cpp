@@ -8,7 +8,7 @@
 #include "columns/vol1_pairs.h"
 #include "columns/write_cols.h"
 #include "driver/volume_files.h"
-#include "spectra/joined_spectra.h"
+#include "spectra/spectra_file_writer.h"
 #include "support/stop.h"
 
 namespace quintrel {

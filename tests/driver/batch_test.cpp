@@ -8,8 +8,8 @@
 
 #include "driver/batch_options.h"
 #include "driver/batch_report.h"
-#include "support/memory_file_system.h"
-#include "support/redirect_file_system.h"
+#include "doubles/memory_file_system.h"
+#include "platform/redirect_file_system.h"
 #include "support/text.h"
 #include "test_support.h"
 

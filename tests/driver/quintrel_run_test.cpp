@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "driver/command_line.h"
-#include "support/clock.h"
-#include "support/console.h"
-#include "support/memory_file_system.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "doubles/memory_file_system.h"
 
 namespace quintrel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "driver/volume_files.h"
 #include "e2e/in_process.h"
-#include "support/memory_file_system.h"
+#include "doubles/memory_file_system.h"
 #include "support/text.h"
 
 namespace quintrel {

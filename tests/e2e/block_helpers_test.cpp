@@ -10,8 +10,8 @@
 
 #include "driver/volume_files.h"
 #include "e2e/in_process.h"
-#include "support/faulty_file_system.h"
-#include "support/file_system.h"
+#include "doubles/faulty_file_system.h"
+#include "platform/file_system.h"
 #include "test_support.h"
 
 namespace quintrel::testing {

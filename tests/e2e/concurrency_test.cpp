@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "e2e/in_process.h"
-#include "support/file_system.h"
+#include "platform/file_system.h"
 #include "test_support.h"
 
 namespace quintrel::testing {

@@ -23,7 +23,7 @@
 
 #include "driver/volume_files.h"
 #include "e2e/in_process.h"
-#include "support/faulty_file_system.h"
+#include "doubles/faulty_file_system.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

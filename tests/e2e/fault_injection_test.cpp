@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "e2e/in_process.h"
-#include "support/faulty_file_system.h"
-#include "support/memory_file_system.h"
+#include "doubles/faulty_file_system.h"
+#include "doubles/memory_file_system.h"
 #include "test_support.h"
 
 namespace quintrel::testing {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "driver/quintrel_run.h"
-#include "support/clock.h"
-#include "support/console.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -14,8 +14,8 @@
 
 #include "driver/volume_files.h"
 #include "e2e/in_process.h"
-#include "support/file_system.h"
-#include "support/interrupt.h"
+#include "platform/file_system.h"
+#include "platform/interrupt.h"
 #include "test_support.h"
 
 namespace quintrel::testing {

@@ -16,7 +16,7 @@
 
 #include "e2e/in_process.h"
 #include "e2e/spawned.h"
-#include "support/file_system.h"
+#include "platform/file_system.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "e2e/in_process.h"
-#include "support/memory_file_system.h"
+#include "doubles/memory_file_system.h"
 
 namespace quintrel::testing {
 namespace {

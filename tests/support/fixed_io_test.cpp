@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "support/memory_file_system.h"
+#include "doubles/memory_file_system.h"
 #include "support/stop.h"
 
 namespace quintrel {

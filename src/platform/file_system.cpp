@@ -1,0 +1,289 @@
+// Case-insensitive names are resolved component by component: an exact match
+// wins, otherwise the first directory entry (in sorted order) that differs only
+// in case. Created files take the spelling of an existing variant, so every
+// name has one spelling on disk.
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "platform/fd_files.h"
+#include "platform/interrupt.h"
+#include "support/text.h"
+
+namespace quintrel {
+
+using fd_files::dir_of;
+
+namespace {
+
+std::vector<std::string> split_path(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : name) {
+    if (c == '/') {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  parts.push_back(cur);
+  return parts;
+}
+
+// Reads from the descriptor's position or, when given one, from an offset of its own
+// (a reopened source: a duplicate descriptor read with pread, so that it moves no
+// position but its own). Only a regular file can be read at an offset: a pipe's bytes
+// are gone once read.
+class FdSource : public ByteSource {
+ public:
+  FdSource(int fd, long long at, long long size, bool regular, const Interrupt* stop)
+      : fd_(fd), at_(at), size_(size), regular_(regular), stop_(stop) {}
+  ~FdSource() override { ::close(fd_); }
+  long read(char* buf, std::size_t n) override {
+    for (;;) {
+      ssize_t got = at_ < 0 ? ::read(fd_, buf, n) : ::pread(fd_, buf, n, static_cast<off_t>(at_));
+      if (got >= 0) {
+        if (at_ >= 0) at_ += got;
+        return static_cast<long>(got);
+      }
+      // A signal breaks off a read of a pipe: it ends the read only when it asked for a stop.
+      if (errno == EINTR && !(stop_ && stop_->signal() != 0)) continue;
+      err_ = errno;
+      return -1;
+    }
+  }
+  int error() const override { return err_; }
+  bool reads_on_any_thread() const override { return true; }
+  long long size_hint() const override { return size_; }
+  bool rereadable() const override { return regular_; }
+  std::unique_ptr<ByteSource> reopen_at(long long offset) override {
+    if (!regular_ || offset < 0) return nullptr;
+    int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FdSource>(fd, offset, -1, true, stop_);
+  }
+
+ private:
+  int fd_;
+  long long at_;  // the offset read next, when not the descriptor's
+  long long size_;
+  bool regular_;
+  const Interrupt* stop_;
+  int err_ = 0;
+};
+
+}  // namespace
+
+std::string resolve_name(FileSystem& fs, const std::string& name, bool* found) {
+  bool dummy = false;
+  bool& there = found ? *found : dummy;
+  there = !name.empty() && fs.exists(name);
+  if (name.empty() || there) return name;
+  std::vector<std::string> parts = split_path(name);
+  std::string dir;  // resolved prefix, ending in "/" unless empty
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    std::string spelled = part;
+    // A one-part name was just looked for as spelled.
+    bool missing = parts.size() == 1 || !fs.exists(dir + part);
+    if (last) there = !missing;
+    if (!part.empty() && part != "." && part != ".." && missing) {
+      // The first variant in sorted order.
+      std::vector<std::string> entries = fs.list_dir(dir.empty() ? "" : dir);
+      const std::string* first = nullptr;
+      for (const std::string& e : entries) {
+        if (same_nocase(e, part) && (!first || e < *first)) first = &e;
+      }
+      if (first) spelled = *first;
+      if (last) there = first != nullptr;
+      if (spelled == part) {
+        // Nothing of that name: keep the rest as given.
+        std::string rest = dir + part;
+        for (std::size_t j = i + 1; j < parts.size(); ++j) rest += "/" + parts[j];
+        return rest;
+      }
+    }
+    dir += spelled;
+    if (!last) dir += "/";
+  }
+  return dir;
+}
+
+bool matches_pattern(const std::string& name, const std::string& pattern) {
+  if (name.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char a = name[i], b = pattern[i];
+    if (b == '?') continue;
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+void delete_matching(FileSystem& fs, const std::string& pattern, std::size_t helpers) {
+  std::vector<std::string> doomed;
+  for (const std::string& e : fs.list_dir("")) {
+    if (matches_pattern(e, pattern) && fs.is_regular(e)) doomed.push_back(e);
+  }
+  fs.remove_all(doomed, helpers);
+}
+
+std::string RealFileSystem::full(const std::string& path) const {
+  if (base_.empty() || (!path.empty() && path[0] == '/')) return path.empty() ? "." : path;
+  return path.empty() ? base_ : base_ + "/" + path;
+}
+
+namespace {
+
+// A directory as a listing is kept for: ending in "/" unless it is the current one.
+std::string dir_key(const std::string& dir) {
+  return dir.empty() || dir.back() == '/' ? dir : dir + "/";
+}
+
+constexpr std::size_t kKeptListings = 4;
+
+}  // namespace
+
+bool RealFileSystem::stamp_of(const std::string& dir, DirStamp& stamp) const {
+  struct stat st;
+  if (::stat(full(dir).c_str(), &st) != 0) return false;
+  stamp = {static_cast<long long>(st.st_dev),
+           static_cast<long long>(st.st_ino),
+           st.st_mtim.tv_sec,
+           st.st_mtim.tv_nsec,
+           st.st_ctim.tv_sec,
+           st.st_ctim.tv_nsec};
+  return true;
+}
+
+RealFileSystem::Listing* RealFileSystem::listing_of(const std::string& dir) {
+  for (Listing& l : listings_) {
+    if (l.dir == dir) return &l;
+  }
+  return nullptr;
+}
+
+// The names of a directory are asked for at every open of a name that does not exist
+// as spelled, hundreds of times in a run, so the last listing is kept while the
+// directory's times say it is unchanged. The stamp is taken before the names are
+// read, so a change made while they are read shows at the next look; only where the
+// system keeps directory times coarsely can another program's change within the
+// same tick go unseen until the directory changes again.
+std::vector<std::string> RealFileSystem::list_dir(const std::string& dir) {
+  std::string key = dir_key(dir);
+  DirStamp stamp;
+  bool stamped = stamp_of(key, stamp);
+  Listing* kept = listing_of(key);
+  if (stamped && kept && kept->stamp == stamp) return kept->names;
+  std::vector<std::string> names;
+  DIR* d = ::opendir(full(dir).c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(d);
+  if (stamped) {
+    if (!kept) {
+      if (listings_.size() == kKeptListings) listings_.erase(listings_.begin());
+      kept = &listings_.emplace_back();
+      kept->dir = key;
+    }
+    kept->stamp = stamp;
+    kept->names = names;
+  }
+  return names;
+}
+
+// Our own creations and deletions change the directory's times; the listing follows
+// them when the directory was as listed just before, and is dropped otherwise.
+void RealFileSystem::note_change(const std::string& path, const DirStamp& before, bool added) {
+  Listing* l = listing_of(dir_of(path));
+  if (!l) return;
+  DirStamp after;
+  if (l->stamp != before || !stamp_of(l->dir, after)) {
+    listings_.erase(listings_.begin() + (l - listings_.data()));
+    return;
+  }
+  std::string name = path.substr(l->dir.size());
+  auto at = std::find(l->names.begin(), l->names.end(), name);
+  if (added && at == l->names.end()) l->names.push_back(name);
+  if (!added && at != l->names.end()) l->names.erase(at);
+  l->stamp = after;
+}
+
+bool RealFileSystem::exists(const std::string& path) {
+  struct stat st;
+  return ::stat(full(path).c_str(), &st) == 0;
+}
+
+bool RealFileSystem::is_regular(const std::string& path) {
+  struct stat st;
+  return ::lstat(full(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, int& err) {
+  if (path.empty()) {
+    err = ENOENT;  // "" names the directory itself only for listing
+    return nullptr;
+  }
+  int fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return nullptr;
+  }
+  struct stat st;
+  bool stated = ::fstat(fd, &st) == 0;
+  if (stated && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    err = EISDIR;
+    return nullptr;
+  }
+  err = 0;
+  bool regular = stated && S_ISREG(st.st_mode);
+  long long size = regular ? static_cast<long long>(st.st_size) : -1;
+  return std::make_unique<FdSource>(fd, -1, size, regular, stop_);
+}
+
+void RealFileSystem::remove_all(const std::vector<std::string>& paths, std::size_t helpers) {
+  // Removing a file gives its pages back, which takes longer than the removal itself
+  // and goes on side by side for different files.
+  constexpr std::size_t kFew = 8, kMostThreads = 8;
+  std::size_t threads = std::min(kMostThreads, helpers + 1);
+  if (paths.size() < kFew || threads < 2) {
+    FileSystem::remove_all(paths);
+    return;
+  }
+  std::vector<std::string> full_paths;
+  for (const std::string& p : paths) full_paths.push_back(full(p));
+  auto share = [&](std::size_t k) {
+    for (std::size_t i = k; i < full_paths.size(); i += threads) ::unlink(full_paths[i].c_str());
+  };
+  {
+    std::vector<std::jthread> others;
+    for (std::size_t k = 1; k < threads; ++k) others.emplace_back(share, k);
+    share(0);
+  }
+  // The directories changed under the listings: they are read again when next asked for.
+  listings_.clear();
+}
+
+bool RealFileSystem::remove(const std::string& path) {
+  DirStamp before;
+  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
+  if (::unlink(full(path).c_str()) != 0) return false;
+  if (listed) note_change(path, before, false);
+  return true;
+}
+
+}  // namespace quintrel

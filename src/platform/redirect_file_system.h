@@ -1,0 +1,43 @@
+// The file system of one batch conversion: the run works in its own output
+// folder and finds its input file there under the input's own name, although
+// the file stays where the user keeps it. The input is only ever read through
+// this view: writing or deleting it is refused.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace quintrel {
+
+/// `folder` with one more, read-only file `name` whose bytes are `origin` in `source`.
+class RedirectFileSystem : public FileSystem {
+ public:
+  RedirectFileSystem(FileSystem& folder, std::string name, FileSystem& source, std::string origin);
+  std::vector<std::string> list_dir(const std::string& dir) override;
+  bool exists(const std::string& path) override;
+  bool is_regular(const std::string& path) override;
+  std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
+  std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
+  std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
+  bool remove(const std::string& path) override;
+  NameKind kind_of(const std::string& path) override;
+  std::optional<FileId> identity(const std::string& path) override;
+  void never_write(const FileId& id) override;
+  std::unique_ptr<FolderLock> lock_folder(int& err) override;
+  std::string folder_name() override;
+
+  /// Every name opened for writing with success, in order; a file opened twice is listed twice.
+  const std::vector<std::string>& written() const { return written_; }
+
+ private:
+  bool is_input(const std::string& path) const;
+  FileSystem& folder_;
+  std::string name_;
+  FileSystem& source_;
+  std::string origin_;
+  std::vector<std::string> written_;
+};
+
+}  // namespace quintrel
