@@ -2,7 +2,6 @@
 // the 50-channel limit, the 51st channel that stops the run, and a large file
 // that must convert in one pass without its memory growing with the values.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
@@ -118,25 +117,27 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-long child_max_rss_kb() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return u.ru_maxrss;
+// The converter's own peak, from the last line of the measuring launcher.
+long peak_kb(const ProgramResult& r) {
+  std::size_t at = r.err.rfind("peak kB ");
+  return at == std::string::npos ? -1 : std::stol(r.err.substr(at + 8));
 }
 
 TEST(V12GeneratedTest, LargeFilesStreamWithFlatMemory) {
   ScratchDir dir;
   const int nchn = 50, npts = 30000;
   write_large_v2(dir.path() + "/big.v2", nchn, npts);
-  ProgramResult r = run_program(dir.path(), {"big.v2"});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ProgramResult r = run_executable(QUINTREL_PEAK_MEMORY, dir.path(), {QUINTREL_BINARY, "big.v2"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::string vel = read_file(dir.path() + "/big.vel");
   EXPECT_EQ(std::count(vel.begin(), vel.end(), '\n'), npts + 1);
   EXPECT_EQ(vel.size(), 9u + 50u * 10u + 1u + npts * (9u + 50u * 15u + 1u));
   // The input is about 50 MB; the run must hold far less than that. (The
   // sanitizers' own memory says nothing about the program's.)
+  long kb = peak_kb(r);
+  EXPECT_GT(kb, 0) << r.err;
   if (!kSanitized) {
-    EXPECT_LT(child_max_rss_kb(), 40 * 1024);
+    EXPECT_LT(kb, 40 * 1024);
   }
 }
 
