@@ -182,16 +182,27 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     run_.check_interrupt();
     int rows = std::min(at_once, npts - j0 + 1);
     // Each row is laid out in the file's buffer: its time, a blank, room for the
-    // fields and the line end; the fields are filled after.
+    // fields and the line end; the fields are filled after. The room is taken for
+    // rows whose times take 8 characters, and grows for a time that takes more.
     starts_.clear();
     std::string& buf = out.direct();
+    std::size_t row_len = fields + 10;
+    std::size_t at = buf.size();
+    buf.resize(at + static_cast<std::size_t>(rows) * row_len);
     for (int r = 0; r < rows; ++r) {
       float t = dt * static_cast<float>(j0 + r - 1);
-      append_real_widening(buf, t, 8, 3);
-      buf += ' ';
-      starts_.push_back(buf.size());
-      buf.resize(buf.size() + fields + 1);
-      buf.back() = '\n';
+      if (!write_time_field(buf.data() + at, t)) {
+        time_.clear();
+        append_real_widening(time_, t, 8, 3);
+        buf.resize(buf.size() + time_.size() - 8);
+        copy_field(buf.data() + at, time_, time_.size());
+        at += time_.size() - 8;
+      }
+      at += 8;
+      buf[at] = ' ';
+      starts_.push_back(at + 1);
+      at += 1 + fields;
+      buf[at++] = '\n';
     }
     std::size_t keep = fill_rows(buf, chns.size(), rows, nwidth);
     if (gap_.chn != kNoGap) {

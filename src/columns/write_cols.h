@@ -49,6 +49,7 @@ class ColumnFileWriter {
   int lu_ = -1;
   std::vector<std::size_t> cols_;     // where each channel's field starts in the fields
   std::vector<std::size_t> starts_;   // where each row's fields start in the buffer
+  std::string time_;                  // a time that takes more than 8 characters
   bool parallel_ = false;             // the current call shares out its channels
   std::vector<Gap> gaps_;             // one per share
   Gap gap_{0, kNoGap, nullptr};       // the first missing field of the last run of rows
