@@ -97,6 +97,7 @@ std::string rd_err(int k) {
 }  // namespace
 
 ChnTmpfileWriter::ChnTmpfileWriter(Run& run) : run_(run) {}
+ChnTmpfileWriter::~ChnTmpfileWriter() = default;
 
 // A line is missing only where the file ends: the line before it is the file's last.
 void ChnTmpfileWriter::missing_line(const std::string& input, long before, int k, int nlines,
@@ -158,25 +159,38 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   if (!again || !again->reads_on_any_thread()) {
     fields_.assign(static_cast<std::size_t>(std::max(b.read.text_count(), nperline)), {});
     run_.jobs.run_now(
-        [&](const std::atomic<bool>&) { return copy(in, out, b, b.nlines, fields_); });
+        [&](const Sequencer::Cancelled&) { return copy(in, out, b, b.nlines, fields_); });
     run_.units.close(lu_);
   } else {
     std::size_t usual = static_cast<std::size_t>(b.straight >= nperline ? nperline * b.width : 0);
     int count = static_cast<int>(in.skip_lines(static_cast<std::size_t>(b.nlines), usual));
+    // The helper's buffers and write-behind thread are lent to it, and come back in
+    // the block's turn: a few such sets serve every block of the run.
     struct Files {
       std::unique_ptr<ByteSource> source;
       std::unique_ptr<ByteSink> sink;
+      std::unique_ptr<WriterPool> pool;
     };
-    auto files = std::make_shared<Files>(Files{std::move(again), run_.units.take_sink(lu_)});
+    auto files =
+        std::make_shared<Files>(Files{std::move(again), run_.units.take_sink(lu_), nullptr});
+    if (pools_.empty()) {
+      files->pool = std::make_unique<WriterPool>();
+    } else {
+      files->pool = std::move(pools_.back());
+      pools_.pop_back();
+    }
     run_.jobs.submit(
-        [=, shape = b](const std::atomic<bool>&) {
-          thread_local WriterPool pool;  // each helper's own buffers and write-behind thread
-          thread_local std::vector<std::string_view> fields;
-          TextReader from(std::move(files->source), input);
-          TextWriter to(std::move(files->sink), name, &pool);
-          fields.assign(static_cast<std::size_t>(std::max(shape.read.text_count(), shape.nperline)),
-                        {});
-          return copy(from, to, shape, count, fields);
+        [=, this, shape = b](const Sequencer::Cancelled&) {
+          std::vector<std::string_view> fields(
+              static_cast<std::size_t>(std::max(shape.read.text_count(), shape.nperline)));
+          JobResult r;
+          {
+            TextReader from(std::move(files->source), input);
+            TextWriter to(std::move(files->sink), name, files->pool.get());
+            r = copy(from, to, shape, count, fields);
+          }
+          r.then = [this, files] { pools_.push_back(std::move(files->pool)); };
+          return r;
         },
         {}, kInFlight);
     if (count < b.nlines) {

@@ -12,6 +12,7 @@
 namespace quintrel {
 
 struct Run;
+class WriterPool;
 
 /// "A_chn.", "V_chn." or "D_chn." by block kind ("unkwn." for another), then the
 /// three-digit channel: "A_chn.001".
@@ -25,6 +26,7 @@ std::string chn_tmpfile_name(std::string_view avd, int StaChn);
 class ChnTmpfileWriter {
  public:
   explicit ChnTmpfileWriter(Run& run);
+  ~ChnTmpfileWriter();
   ChnTmpfileWriter(const ChnTmpfileWriter&) = delete;
   ChnTmpfileWriter& operator=(const ChnTmpfileWriter&) = delete;
 
@@ -49,7 +51,8 @@ class ChnTmpfileWriter {
                                  std::string_view block);
   Run& run_;
   int lu_ = -1;
-  std::vector<std::string_view> fields_;  // one input line's fields, reused
+  std::vector<std::string_view> fields_;            // one input line's fields, reused
+  std::vector<std::unique_ptr<WriterPool>> pools_;  // lent to the helpers' blocks
 };
 
 }  // namespace quintrel

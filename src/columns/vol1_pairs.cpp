@@ -7,18 +7,17 @@
 #include "columns/vol1_pairs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/text_file.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
-#include "platform/text_file.h"
 
 namespace quintrel {
 
@@ -44,7 +43,7 @@ int lines_of(int n) {
 // of pairs from `in`, each written whole to `out` or not at all; the result of the
 // chunk that failed. Stops early when `cancelled` turns true.
 static ReadResult convert_chunks(TextReader& in, std::string& out, int npts, int chunk,
-                                 const std::atomic<bool>& cancelled,
+                                 const Sequencer::Cancelled& cancelled,
                                  const std::function<void()>& after_chunk) {
   for (int first = 1; first <= npts && !cancelled; first += chunk) {
     int n = chunk_of(first, npts, chunk);
@@ -92,7 +91,7 @@ void PairFileWriter::copy_in_turn(TextReader& in, int npts, int StaChn, const st
   if (run_.jobs.helpers() && npts > 2 * kChunk * kChunksAtOnce) {
     copy_shared(in, out, npts, StaChn);
   } else {
-    std::atomic<bool> never{false};
+    Sequencer::Cancelled never{false};
     ReadResult r =
         convert_chunks(in, out.direct(), npts, kChunk, never, [&] { out.done_direct(); });
     if (r.status != kReadOk) fail(r, StaChn, in.name());
@@ -220,7 +219,7 @@ void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int 
       ended = !take_lines(in, static_cast<int>(k), part->lines);
     }
     run_.jobs.submit(
-        [=, this, &out](const std::atomic<bool>& cancelled) {
+        [=, this, &out](const Sequencer::Cancelled& cancelled) {
           if (part->source) read_lines(*part->source, part->length, part->lines, name, before);
           part->source.reset();
           TextReader lines(std::make_unique<TextSource>(part->lines), name);
@@ -257,7 +256,7 @@ bool PairFileWriter::go_ahead(TextReader& in, const std::string& title, int npts
   std::string input = in.name();
   long before = in.line_number();
   run_.jobs.submit(
-      [=, this](const std::atomic<bool>& cancelled) {
+      [=, this](const Sequencer::Cancelled& cancelled) {
         TextReader from(std::move(files->source), input);
         from.count_lines_from(before);
         TextWriter out(std::make_unique<SameThreadSink>(std::move(files->sink)), name);

@@ -8,9 +8,9 @@
 #include <exception>
 
 #include "platform/job_pool.h"
+#include "platform/team.h"
 #include "support/run.h"
 #include "support/stop.h"
-#include "platform/team.h"
 
 namespace quintrel {
 
@@ -47,7 +47,7 @@ Sequencer::~Sequencer() {
 }
 
 void Sequencer::run_now(const Work& work) {
-  std::atomic<bool> never{false};
+  Sequencer::Cancelled never{false};
   JobResult r = work(never);
   if (r.then) r.then();
   if (r.failure) {

@@ -33,8 +33,10 @@ struct JobResult {
 
 class Sequencer {
  public:
-  /// A job's work; `cancelled` turns true when a job before it failed.
-  using Work = std::function<JobResult(const std::atomic<bool>& cancelled)>;
+  /// Turns true when a job before it failed: the job may stop early.
+  using Cancelled = std::atomic<bool>;
+  /// A job's work.
+  using Work = std::function<JobResult(const Cancelled& cancelled)>;
 
   explicit Sequencer(Run& run);
   ~Sequencer();

@@ -20,7 +20,7 @@ struct SequencerRun : RunFixture {
   }
   // A job that waits for `go` (when given), then makes `file` and gives `line` in its turn.
   Sequencer::Work job(std::string line, std::shared_future<void> go = {}, bool fails = false) {
-    return [this, line, go, fails](const std::atomic<bool>&) {
+    return [this, line, go, fails](const Sequencer::Cancelled&) {
       if (go.valid()) go.wait();
       JobResult r;
       r.then = [this, line] { run.mesag(line, 1); };
@@ -40,7 +40,7 @@ TEST(SequencerTest, ReleasesInTheOrderHandedOverWhateverOrderJobsFinish) {
   f.run.jobs.log("run line after job 1");
   for (const char* name : {"job 2", "job 3"}) {
     Sequencer::Work inner = f.job(name);
-    f.run.jobs.submit([inner, &finished](const std::atomic<bool>& c) {
+    f.run.jobs.submit([inner, &finished](const Sequencer::Cancelled& c) {
       JobResult r = inner(c);
       ++finished;
       return r;
@@ -54,9 +54,8 @@ TEST(SequencerTest, ReleasesInTheOrderHandedOverWhateverOrderJobsFinish) {
   f.run.jobs.settle();
   EXPECT_EQ(f.run.jobs.pending(), 0u);
   f.close_all();
-  EXPECT_EQ(f.log(),
-            (std::vector<std::string>{"job 1", "run line after job 1", "job 2", "job 3",
-                                      "run line after job 3"}));
+  EXPECT_EQ(f.log(), (std::vector<std::string>{"job 1", "run line after job 1", "job 2", "job 3",
+                                               "run line after job 3"}));
 }
 
 TEST(SequencerTest, AFailureUndoesTheJobsAfterItAndEndsTheRun) {
@@ -72,7 +71,7 @@ TEST(SequencerTest, AFailureUndoesTheJobsAfterItAndEndsTheRun) {
   f.fs.files()["quake.003"] = "pairs of job 3\n";
   Sequencer::Work third = f.job("job 3");
   f.run.jobs.submit(
-      [third, &third_done](const std::atomic<bool>& c) {
+      [third, &third_done](const Sequencer::Cancelled& c) {
         JobResult r = third(c);
         third_done = true;
         return r;
@@ -126,7 +125,7 @@ TEST(SequencerTest, InTurnEveryJobIsDoneAndReleasedWhenHandedOver) {
   SequencerRun f;
   f.run.jobs.set_policy(ThreadPolicy::in_turn());
   bool ran = false;
-  f.run.jobs.submit([&](const std::atomic<bool>&) {
+  f.run.jobs.submit([&](const Sequencer::Cancelled&) {
     ran = true;
     return JobResult{};
   });
