@@ -239,6 +239,11 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
                  kind_word(ext) + " data, and time in Col 1.",
              2);
   if (run_.csv_twins) run_.mesag(twin_.write(name, column_layout(avd, chns, nwidth), ktest), 2);
+  if (run_.plot.wanted) {
+    CsvLayout cells = column_layout(avd, chns, nwidth);
+    run_.plot.files.push_back(
+        {name, PlottedFile::Shape::kColumns, std::string(avd), cells.heading, cells.row});
+  }
   if (ktest >= 1) run_.console.line(" <<Leaving write_cols");
   return 0;
 }

@@ -173,12 +173,18 @@ void ChannelSplitter::check_channel() {
 // The channel's lines for the log: the record's identification for the first
 // channel, the channel's own description for every channel.
 void ChannelSplitter::identify() {
+  PlotNotes& plot = run_.plot;
   if (ichn_ == 1) {
-    pairs_.log(h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29))));
+    std::string event = h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29)));
     int station = clamped(static_cast<long long>(h_.Ihdr(30)) + 4);
-    pairs_.log(h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17));
+    std::string place =
+        h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17);
+    pairs_.log(event);
+    pairs_.log(place);
+    if (plot.wanted) plot.record_lines = {event, place};
   }
   pairs_.log(h_.Txthdr(nVol_ + 6));
+  if (plot.wanted) plot.channel_lines.push_back(h_.Txthdr(nVol_ + 6));
 }
 
 // Older files leave Ihdr(33) at 0 and give the count in Ihdr(28).
@@ -190,6 +196,10 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   dt_[0] = h_.Rhdr(13) / 1000.0f;
   npts_[0] = v1_count();
   if (film_) {
+    // A film channel has no announcing line: its text header names the unit.
+    if (run_.plot.wanted) {
+      for (const std::string& t : h_.txt) run_.plot.note_unit("pairs", t, "acceleration");
+    }
     pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
     // No temporary file: a later digital channel's assembly stops at this one.
     widths_[0][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
@@ -219,6 +229,7 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
 void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
                                  std::string line) {
   std::string where = "line " + std::to_string(in.line_number()) + " of " + in.name();
+  if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), line);
   parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, where);
   tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_);
   widths_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;

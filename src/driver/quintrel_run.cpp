@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "columns/plot_page.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
 #include "spectra/response_road.h"
@@ -24,6 +25,7 @@ namespace {
 
 void convert(Run& run, const CommandLine& cl) {
   run.csv_twins = cl.csv;
+  run.plot.wanted = cl.plot;
   int lulog = run.nextlu();
   if (run.opnfil(lulog, "quintrel.log", "output", cl.log_kontrl) != 0) {
     stop_run("Error opening log file: Stop");
@@ -43,6 +45,7 @@ void convert(Run& run, const CommandLine& cl) {
     }
     run.units.close(luin);
     vol3_quintrel(run, cl.infile, runner, cl.ktest);
+    if (cl.plot) PlotPage(run).write(cl.infile, 3, cl.ktest);
     stop_run(" ", 0);
   }
   run.mesag(
@@ -50,6 +53,7 @@ void convert(Run& run, const CommandLine& cl) {
           80),
       2);
   runner.run("del ?_chn.???");
+  if (cl.plot) PlotPage(run).write(cl.infile, splitter.nVol(), cl.ktest);
 }
 
 // Saves what the open files hold; a failure turns the end into a failed one.
@@ -77,6 +81,22 @@ int end_with(Run& run, const Stop& stop) {
   return close_files(run, stop.status());
 }
 
+// The page takes its name once everything else is saved; a failed run leaves none.
+int settle_page(Run& run, int status) {
+  const PlotNotes& plot = run.plot;
+  if (plot.page_temp.empty()) return status;
+  if (status != 0) {
+    run.fs.remove(plot.page_temp);
+    return status;
+  }
+  if (!run.fs.rename(plot.page_temp, plot.page)) {
+    run.fs.remove(plot.page_temp);
+    run.console.stop_message("Could not give the page file \"" + plot.page + "\" its name");
+    return kFailureStatus;
+  }
+  return status;
+}
+
 }  // namespace
 
 int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs,
@@ -95,6 +115,7 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     console.stop_message(std::string("quintrel: internal error: ") + e.what());
     status = kFailureStatus;
   }
+  status = settle_page(run, status);
   console.finish();
   return status;
 }

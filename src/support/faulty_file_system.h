@@ -64,6 +64,7 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   bool remove(const std::string& path) override;
+  bool rename(const std::string& from, const std::string& to) override;
 
  private:
   friend class FaultySource;

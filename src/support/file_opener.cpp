@@ -115,6 +115,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
     auto sink = run_.fs.open_write(path, true, err);
     if (sink) {
       run_.units.attach(lu, path, nullptr, run_.units.make_writer(std::move(sink), path));
+      if (run_.plot.wanted) run_.plot.note_written(path);
     } else {
       opnErr = kOpenFailed;
       run_.mesag("*Opnfil: File append failed, file: " + shown, 2);
@@ -144,6 +145,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       auto sink = run_.fs.open_write(path, false, err);
       if (sink) {
         run_.units.attach(lu, path, nullptr, run_.units.make_writer(std::move(sink), path));
+        if (run_.plot.wanted) run_.plot.note_written(path);
       } else {
         run_.mesag("*Opnfil: Error opening for write: " + shown, 2);
         status_line(err);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 #include "support/team.h"
@@ -332,6 +333,13 @@ void RealFileSystem::remove_all(const std::vector<std::string>& paths) {
   }
   // The directories changed under the listings: they are read again when next asked for.
   listings_.clear();
+}
+
+// Rare (a run renames one file at most): the listings are simply read again.
+bool RealFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(full(from).c_str(), full(to).c_str()) != 0) return false;
+  listings_.clear();
+  return true;
 }
 
 bool RealFileSystem::remove(const std::string& path) {

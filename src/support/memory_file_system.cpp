@@ -99,6 +99,15 @@ std::unique_ptr<ByteSink> MemoryFileSystem::open_write(const std::string& path, 
   return std::make_unique<StringSink>(files_, p);
 }
 
+bool MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+  auto it = files_.find(normal(from));
+  if (it == files_.end() || unwritable_.count(normal(to)) != 0) return false;
+  std::string bytes = std::move(it->second);
+  files_.erase(it);
+  files_[normal(to)] = std::move(bytes);
+  return true;
+}
+
 bool MemoryFileSystem::remove(const std::string& path) {
   return files_.erase(normal(path)) != 0;
 }

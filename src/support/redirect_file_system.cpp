@@ -49,6 +49,10 @@ std::unique_ptr<ByteSink> RedirectFileSystem::open_write(const std::string& path
   return sink;
 }
 
+bool RedirectFileSystem::rename(const std::string& from, const std::string& to) {
+  return !is_input(from) && !is_input(to) && folder_.rename(from, to);
+}
+
 bool RedirectFileSystem::remove(const std::string& path) {
   return !is_input(path) && folder_.remove(path);
 }

@@ -12,6 +12,7 @@
 #include "support/file_opener.h"
 #include "support/file_system.h"
 #include "support/message_log.h"
+#include "support/plot_notes.h"
 #include "support/unit_table.h"
 
 namespace quintrel {
@@ -30,6 +31,7 @@ struct Run {
   MessageLog log;
   ErrorCounter errors;
   bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
+  PlotNotes plot;          ///< what the plot page needs; noted only with the "plot" word
 
   // Shorthands for the operations every converter uses.
   int nextlu() { return opener.nextlu(); }

@@ -1,0 +1,312 @@
+// Each file drawn is read back from the disk twice: once for its time range and
+// each channel's extremes and peak, once more to put every value in its pixel
+// column. Only those columns and the page's text are held, so memory does not
+// grow with the number of values. The spectra files are short (at most 100
+// periods), so their points are kept as they are.
+#include "columns/plot_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "support/fixed_io.h"
+#include "support/output_names.h"
+#include "support/run.h"
+#include "support/stop.h"
+#include "support/text.h"
+
+namespace quintrel {
+
+namespace {
+
+// Extremes and peak of one column of a file, from its field texts.
+struct ColumnStats {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  double peak = -1;
+  std::string peak_text, peak_time;
+  void take(float v, std::string_view text, std::string_view time) {
+    lo = std::min(lo, static_cast<double>(v));
+    hi = std::max(hi, static_cast<double>(v));
+    if (std::fabs(v) > peak) {
+      peak = std::fabs(v);
+      peak_text = text;
+      peak_time = time;
+    }
+  }
+};
+
+bool number(std::string_view field, float& v) {
+  return !field.empty() && parse_real_field(field, 0, v) && std::isfinite(v);
+}
+
+const char* kind_title(const std::string& kind) {
+  if (kind == "A1") return "Acceleration (uncorrected)";
+  if (kind == "A") return "Acceleration";
+  if (kind == "V") return "Velocity";
+  if (kind == "D") return "Displacement";
+  if (kind == "pairs") return "Acceleration digitized from film";
+  if (kind == "Sa") return "Spectral acceleration Sa";
+  if (kind == "Sv") return "Spectral velocity Sv";
+  if (kind == "Sd") return "Spectral displacement Sd";
+  if (kind == "PSV") return "Pseudo-spectral velocity PSV";
+  return "Values";
+}
+
+const char* volume_title(int nVol, bool film) {
+  if (nVol == 1)
+    return film ? "V1, uncorrected acceleration digitized from film"
+                : "V1, uncorrected acceleration from a digital record";
+  if (nVol == 2) return "V2, corrected acceleration, velocity and displacement";
+  return "V3, response spectra";
+}
+
+// An href for a file name: bytes other than letters, digits and "._~/-" percent-encoded.
+std::string href(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '.' || c == '_' || c == '~' || c == '/' || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool temporary(const std::string& name) {
+  std::string base = name.substr(name.find_last_of("/\\") + 1);
+  return matches_pattern(base, "?_chn.???") || matches_pattern(base, "chn???v3.spc");
+}
+
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;margin:16px;color:#222}"
+    "pre{background:#f4f4f4;padding:6px}"
+    "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 6px;"
+    "font-size:13px}th{background:#eee}td.n{text-align:right}"
+    "svg{display:block;margin:12px 0;background:#fff}"
+    "svg text{font-size:11px;fill:#222}svg text.title{font-size:14px;font-weight:bold}"
+    "svg path{fill:none;stroke-width:1}svg line{stroke-width:1}"
+    "line.grid{stroke:#e2e2e2}line.zero{stroke:#bbb}line.tick,line.axis{stroke:#555}"
+    "line.key{stroke-width:2}";
+
+}  // namespace
+
+std::string plot_page_name(const std::string& infile) {
+  std::string base = infile.substr(infile.find_last_of("/\\") + 1);
+  return base.substr(0, base.find('.')) + ".html";
+}
+
+std::string plot_page_temp_name(const std::string& page) {
+  return page + ".part";
+}
+
+void cut_fields(std::string_view line, const std::vector<int>& widths,
+                std::vector<std::string_view>& fields) {
+  fields.clear();
+  std::size_t total = 0;
+  for (int w : widths) total += static_cast<std::size_t>(std::max(w, 0));
+  std::size_t extra = line.size() > total ? line.size() - total : 0;
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    std::size_t w = static_cast<std::size_t>(std::max(widths[i], 0)) + (i == 0 ? extra : 0);
+    fields.push_back(trim(field_view(line, pos, w)));
+    pos += w;
+  }
+}
+
+TextReader& PlotPage::open_back(const std::string& name) {
+  if (lu_in_ < 0) lu_in_ = run_.nextlu();
+  if (run_.opnfil(lu_in_, name, "input", 2) != 0) {
+    run_.nerrmsg("Could not read back \"" + name + "\" to draw it", 2);
+  }
+  return run_.units.reader(lu_in_);
+}
+
+TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title) {
+  TimePanel panel{title, file.name, {}, {}};
+  std::size_t nchn = file.row.size() - 1;
+  std::vector<ColumnStats> stats(nchn);
+  std::vector<std::string> headings;
+  double t_lo = std::numeric_limits<double>::infinity(), t_hi = -t_lo;
+  std::vector<std::string_view> f;
+  std::string_view line;
+  TextReader* in = &open_back(file.name);
+  if (in->next_line(line)) {
+    cut_fields(line, file.heading, f);
+    for (std::string_view h : f) headings.emplace_back(h);
+  }
+  while (in->next_line(line)) {
+    cut_fields(line, file.row, f);
+    float t = 0, v = 0;
+    if (!number(f[0], t)) continue;
+    t_lo = std::min(t_lo, static_cast<double>(t));
+    t_hi = std::max(t_hi, static_cast<double>(t));
+    for (std::size_t c = 0; c < nchn; ++c) {
+      if (number(f[c + 1], v)) stats[c].take(v, f[c + 1], f[0]);
+    }
+  }
+  run_.units.close(lu_in_);
+  if (t_lo > t_hi) t_lo = t_hi = 0;
+  panel.x = linear_axis(t_lo, t_hi, 10);
+
+  std::vector<PixelColumns> columns(nchn, PixelColumns(panel.x.lo, panel.x.hi, kPlotColumns));
+  in = &open_back(file.name);
+  in->next_line(line);
+  while (in->next_line(line)) {
+    cut_fields(line, file.row, f);
+    float t = 0, v = 0;
+    if (!number(f[0], t)) continue;
+    for (std::size_t c = 0; c < nchn; ++c) {
+      if (number(f[c + 1], v)) columns[c].add(t, v);
+    }
+  }
+  run_.units.close(lu_in_);
+
+  auto unit = run_.plot.units.find(file.kind);
+  for (std::size_t c = 0; c < nchn; ++c) {
+    TraceBand t;
+    t.heading = c + 1 < headings.size() ? headings[c + 1] : "column " + std::to_string(c + 2);
+    t.label = t.heading;
+    if (stats[c].peak >= 0) {
+      t.label += "   peak " + stats[c].peak_text;
+      if (unit != run_.plot.units.end()) t.label += " " + unit->second;
+      t.label += " at " + stats[c].peak_time + " s";
+    } else {
+      t.label += "   no values";
+    }
+    int most = nchn <= 6 ? 4 : 3;
+    t.y =
+        stats[c].peak >= 0 ? linear_axis(stats[c].lo, stats[c].hi, most) : linear_axis(0, 0, most);
+    t.spans = columns[c].spans();
+    panel.traces.push_back(std::move(t));
+  }
+  return panel;
+}
+
+SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::string& title) {
+  SpectrumPanel panel;
+  panel.title = title;
+  panel.file = file.name;
+  auto unit = run_.plot.units.find(file.kind);
+  if (unit != run_.plot.units.end()) panel.unit = file.kind + " (" + unit->second + ")";
+  std::size_t ncurves = file.row.size() - 1;
+  panel.curves.resize(ncurves);
+  std::vector<std::string_view> f;
+  std::string_view line;
+  TextReader& in = open_back(file.name);
+  if (in.next_line(line)) {
+    cut_fields(line, file.heading, f);
+    for (std::size_t c = 0; c < ncurves && c + 1 < f.size(); ++c) panel.curves[c].name = f[c + 1];
+  }
+  double p_lo = std::numeric_limits<double>::infinity(), p_hi = -p_lo;
+  double v_lo = 0, v_hi = 0;
+  while (in.next_line(line)) {
+    cut_fields(line, file.row, f);
+    float p = 0, v = 0;
+    // A period of 0 has no place on a logarithmic axis.
+    if (!number(f[0], p) || p <= 0) continue;
+    p_lo = std::min(p_lo, static_cast<double>(p));
+    p_hi = std::max(p_hi, static_cast<double>(p));
+    for (std::size_t c = 0; c < ncurves; ++c) {
+      if (!number(f[c + 1], v)) continue;
+      panel.curves[c].points.emplace_back(p, v);
+      v_lo = std::min(v_lo, static_cast<double>(v));
+      v_hi = std::max(v_hi, static_cast<double>(v));
+    }
+  }
+  run_.units.close(lu_in_);
+  panel.x = p_lo <= p_hi ? log_axis(p_lo, p_hi) : log_axis(1, 1);
+  panel.y = linear_axis(v_lo, v_hi, 6);
+  return panel;
+}
+
+void PlotPage::head(std::string& out, const std::string& infile, int nVol) {
+  bool film = std::any_of(run_.plot.files.begin(), run_.plot.files.end(),
+                          [](const auto& f) { return f.shape == PlottedFile::Shape::kPairs; });
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"iso-8859-1\">\n<title>";
+  append_escaped(out, infile);
+  out += " - plots</title>\n<style>";
+  out += kStyle;
+  out += "</style>\n</head>\n<body>\n<header>\n<h1>";
+  append_escaped(out, infile);
+  out += "</h1>\n<pre class=\"ident\">";
+  for (const std::string& l : run_.plot.record_lines) {
+    append_escaped(out, trim_right(l));
+    out += '\n';
+  }
+  out += "</pre>\n<p>Input file: ";
+  append_escaped(out, infile);
+  out += "<br>\nVolume: ";
+  out += volume_title(nVol, film);
+  out += "<br>\nChannels: " + std::to_string(run_.plot.channel_lines.size()) + "</p>\n</header>\n";
+}
+
+void PlotPage::channel_table(std::string& out) {
+  out +=
+      "<h2>Channels</h2>\n<table class=\"channels\">\n<tr><th>#</th><th>Identification</th></tr>\n";
+  int n = 0;
+  for (const std::string& l : run_.plot.channel_lines) {
+    out += "<tr><td class=\"n\">" + std::to_string(++n) + "</td><td>";
+    append_escaped(out, trim_right(l));
+    out += "</td></tr>\n";
+  }
+  out += "</table>\n";
+}
+
+void PlotPage::files_list(std::string& out, const std::string& page) {
+  out += "<h2>Files</h2>\n<ul class=\"files\">\n";
+  for (const std::string& name : run_.plot.written) {
+    if (temporary(name) || name == plot_page_temp_name(page) || !run_.fs.exists(name)) continue;
+    out += "<li><a href=\"" + href(name) + "\">";
+    append_escaped(out, name);
+    out += "</a></li>\n";
+  }
+  out += "</ul>\n";
+}
+
+void PlotPage::write(const std::string& infile, int nVol, int ktest) {
+  std::string page = plot_page_name(infile);
+  std::string temp = plot_page_temp_name(page);
+  if (ktest >= 1) run_.console.line(" >>In write_plot_page, file= " + page);
+  if (lu_out_ < 0) lu_out_ = run_.nextlu();
+  if (run_.opnfil(lu_out_, temp, "output", 42) != 0) {
+    run_.nerrmsg("Could not open page file \"" + page + "\" for writing", 2);
+  }
+  run_.plot.page = page;
+  run_.plot.page_temp = temp;
+  std::string out;
+  head(out, infile, nVol);
+  run_.units.writer(lu_out_).put(out);
+  int panels = 0;
+  for (const PlottedFile& file : run_.plot.files) {
+    std::string title = kind_title(file.kind);
+    auto unit = run_.plot.units.find(file.kind);
+    if (unit != run_.plot.units.end()) title += ", " + unit->second;
+    title += " - " + file.name;
+    out.clear();
+    if (file.shape == PlottedFile::Shape::kSpectra) {
+      append_spectrum_panel(out, spectrum_panel(file, title));
+    } else {
+      append_time_panel(out, time_panel(file, title));
+    }
+    run_.units.writer(lu_out_).put(out);
+    ++panels;
+  }
+  out.clear();
+  channel_table(out);
+  files_list(out, page);
+  out += "</body>\n</html>\n";
+  TextWriter& w = run_.units.writer(lu_out_);
+  w.put(out);
+  run_.units.close(lu_out_);
+  run_.mesag("File " + page + " written with " + std::to_string(panels) +
+                 (panels == 1 ? " panel" : " panels") + " of plots.",
+             2);
+  if (ktest >= 1) run_.console.line(" <<Lv write_plot_page");
+}
+
+}  // namespace quintrel
