@@ -48,7 +48,8 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
   // A file that existed goes channel by channel: a failure before it must find it as it was.
-  if (ktest == 0 && helpers_ > 0 && !run_.csv_twins && !existed && npts > 0 &&
+  // A twin or the channel table reads the file back once it is whole.
+  if (ktest == 0 && helpers_ > 0 && !run_.csv_twins && !run_.channels && !existed && npts > 0 &&
       go_ahead(in, title, npts, StaChn)) {
     return 0;
   }

@@ -16,6 +16,8 @@
 
 namespace quintrel {
 
+class ChannelTable;
+
 struct Run {
   Run(Console& console_, FileSystem& fs_, Clock& clock_)
       : console(console_), fs(fs_), clock(clock_), opener(*this), log(*this), errors(*this) {}
@@ -30,6 +32,9 @@ struct Run {
   MessageLog log;
   ErrorCounter errors;
   bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
+  /// The table the converters fill with each channel's facts and peaks; none when null,
+  /// as the peaks cost a pass over the values.
+  ChannelTable* channels = nullptr;
 
   // Shorthands for the operations every converter uses.
   int nextlu() { return opener.nextlu(); }
