@@ -29,7 +29,7 @@ void ChannelPeaks::take_values(const std::string& name, int count, float step,
   FieldNumber n;
   for (int j = 1; j <= count && in.next_line(line); ++j) {
     if (parse_field_number(line, n)) {
-      facts.take(static_cast<double>(step * static_cast<float>(j - 1)), n.value, column);
+      facts.take(static_cast<double>(step * static_cast<float>(j - 1)), n.value, column, line);
     }
   }
   run_.units.close(lu_);
@@ -47,8 +47,9 @@ void ChannelPeaks::take_pairs(const std::string& name, const std::string& column
     if (first) facts.first_time = t.value;
     first = false;
     facts.last_time = t.value;
-    if (parse_field_number(field_view(line, kPairField, kPairField), a)) {
-      facts.take(t.value, a.value, column);
+    std::string_view value = field_view(line, kPairField, kPairField);
+    if (parse_field_number(value, a)) {
+      facts.take(t.value, a.value, column, value);
     }
   }
   run_.units.close(lu_);

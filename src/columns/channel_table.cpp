@@ -22,7 +22,7 @@ std::string_view step_source_word(StepSource source) {
   return "";
 }
 
-void KindFacts::take(double time, double value, std::string_view column) {
+void KindFacts::take(double time, double value, std::string_view column, std::string_view text) {
   double a = std::fabs(value);
   if (!(a == a)) return;
   if (has_peak && !(a > peak)) return;
@@ -31,6 +31,7 @@ void KindFacts::take(double time, double value, std::string_view column) {
   peak_value = value;
   peak_time = time;
   peak_column.assign(column);
+  peak_text.assign(trim(text));
 }
 
 KindFacts& ChannelRow::kind(std::string_view name) {

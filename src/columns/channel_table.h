@@ -35,9 +35,10 @@ struct KindFacts {
   double peak_value = 0;    ///< that value with its sign
   double peak_time = 0;     ///< its time (period)
   std::string peak_column;  ///< the heading of the column it stands in ("A_ch012", "Sa05%Ch01")
+  std::string peak_text;    ///< the field the peak was read from, blanks cut; may be empty
 
   /// Takes one value: the first of the largest absolute values stays the peak.
-  void take(double time, double value, std::string_view column);
+  void take(double time, double value, std::string_view column, std::string_view text = {});
 };
 
 /// One channel: its station channel number, volume kind, identification line and kinds.

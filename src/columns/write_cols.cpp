@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "columns/workbook.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -239,6 +240,9 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
                  kind_word(ext) + " data, and time in Col 1.",
              2);
   if (run_.csv_twins) run_.mesag(twin_.write(name, column_layout(avd, chns, nwidth), ktest), 2);
+  if (run_.workbook) {
+    run_.workbook->add_file_sheet(ext.substr(1), name, column_layout(avd, chns, nwidth));
+  }
   if (ktest >= 1) run_.console.line(" <<Leaving write_cols");
   return 0;
 }

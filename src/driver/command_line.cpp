@@ -28,6 +28,8 @@ CommandLine parse_command_line(std::span<const std::string> words) {
       cl.log_kontrl = 42;
     } else if (same_text(word, "csv")) {
       cl.csv = true;
+    } else if (same_text(word, "xlsx") || same_text(word, "--xlsx")) {
+      cl.xlsx = true;
     } else if (word.compare(0, 5, "ktest") == 0) {
       char c = word[6];
       if (c == ' ') {

@@ -1,5 +1,5 @@
 // The command words: the input file name first, then "overwrite", "ktest=x"
-// and "csv" in any order; "help", "?..." (and "-h", "--help") ask for the usage text.
+// "csv" and "xlsx" in any order; "help", "?..." (and "-h", "--help") ask for the usage text.
 #pragma once
 
 #include <span>
@@ -17,6 +17,7 @@ struct CommandLine {
   int ktest = 0;        ///< debug level 0 to 9
   int log_kontrl = 21;  ///< 21: ask before replacing the log file; 42 after "overwrite"
   bool csv = false;     ///< "csv": write a CSV twin of every column file too
+  bool xlsx = false;    ///< "xlsx" or "--xlsx": write one workbook of every output too
 };
 
 /// Reads the words after the program's name; a "ktest" word without a digit ends the run.

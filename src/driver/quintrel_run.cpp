@@ -4,11 +4,15 @@
 #include "driver/quintrel_run.h"
 
 #include <exception>
+#include <optional>
 
+#include "columns/channel_table.h"
+#include "columns/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
 #include "spectra/response_road.h"
 #include "support/command_runner.h"
+#include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -22,8 +26,27 @@ namespace {
   stop_run(" o The original headers are saved as separate files.", 0);
 }
 
+// The workbook, when asked for, is the last file of a run: it gathers the others.
+void write_workbook(Run& run) {
+  if (run.workbook) run.mesag(run.workbook->finish(*run.channels), 2);
+}
+
 void convert(Run& run, const CommandLine& cl) {
   run.csv_twins = cl.csv;
+  ChannelTable table;
+  std::optional<Workbook> workbook;
+  if (cl.xlsx) {
+    run.channels = &table;
+    workbook.emplace(run, output_names(run.fs, cl.infile).with(".xlsx"));
+    run.workbook = &*workbook;
+  }
+  struct Unset {  // the table and the workbook go with this call
+    Run& run;
+    ~Unset() {
+      run.workbook = nullptr;
+      run.channels = nullptr;
+    }
+  } unset{run};
   int lulog = run.nextlu();
   if (run.opnfil(lulog, "quintrel.log", "output", cl.log_kontrl) != 0) {
     stop_run("Error opening log file: Stop");
@@ -43,6 +66,7 @@ void convert(Run& run, const CommandLine& cl) {
     }
     run.units.close(luin);
     vol3_quintrel(run, cl.infile, runner, cl.ktest);
+    write_workbook(run);
     stop_run(" ", 0);
   }
   run.mesag(
@@ -50,6 +74,7 @@ void convert(Run& run, const CommandLine& cl) {
           80),
       2);
   runner.run("del ?_chn.???");
+  write_workbook(run);
 }
 
 // Saves what the open files hold; a failure turns the end into a failed one.

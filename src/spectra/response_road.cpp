@@ -358,8 +358,9 @@ void Vol3Conversion::note_channel() {
       FieldNumber n;
       for (int k = 0; k < nPrds_; ++k) {
         const char* at = slot(p.kind, d) + static_cast<std::size_t>(k) * kSlot;
-        if (parse_field_number(std::string_view(at, kSlot), n)) {
-          f.take(prds_[static_cast<std::size_t>(k)], n.value, column);
+        std::string_view text(at, kSlot);
+        if (parse_field_number(text, n)) {
+          f.take(prds_[static_cast<std::size_t>(k)], n.value, column, text);
         }
       }
     }

@@ -136,4 +136,12 @@ bool FaultyFileSystem::remove(const std::string& path) {
   return inner_.remove(path);
 }
 
+bool FaultyFileSystem::rename(const std::string& from, const std::string& to, int& err) {
+  if (int e = take(FileOp::kOpenWrite, to)) {
+    err = e;
+    return false;
+  }
+  return inner_.rename(from, to, err);
+}
+
 }  // namespace quintrel

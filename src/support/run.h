@@ -17,6 +17,7 @@
 namespace quintrel {
 
 class ChannelTable;
+class Workbook;
 
 struct Run {
   Run(Console& console_, FileSystem& fs_, Clock& clock_)
@@ -35,6 +36,8 @@ struct Run {
   /// The table the converters fill with each channel's facts and peaks; none when null,
   /// as the peaks cost a pass over the values.
   ChannelTable* channels = nullptr;
+  /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
+  Workbook* workbook = nullptr;
 
   // Shorthands for the operations every converter uses.
   int nextlu() { return opener.nextlu(); }
