@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "columns/channel_table.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -51,6 +52,15 @@ const char* kind_title(const std::string& kind) {
   if (kind == "Sd") return "Spectral displacement Sd";
   if (kind == "PSV") return "Pseudo-spectral velocity PSV";
   return "Values";
+}
+
+// The channel table names kinds by their files' extensions.
+std::string table_kind(const std::string& kind) {
+  if (kind == "A1") return "ac1";
+  if (kind == "A") return "acc";
+  if (kind == "V") return "vel";
+  if (kind == "D") return "dis";
+  return kind;
 }
 
 const char* volume_title(int nVol, bool film) {
@@ -126,6 +136,16 @@ TextReader& PlotPage::open_back(const std::string& name) {
   return run_.units.reader(lu_in_);
 }
 
+const KindFacts* PlotPage::table_facts(const std::string& kind, const std::string& heading) const {
+  if (!run_.channels) return nullptr;
+  std::string name = table_kind(kind);
+  for (const ChannelRow& row : run_.channels->rows()) {
+    const KindFacts* f = row.find(name);
+    if (f && f->peak_column == heading) return f;
+  }
+  return nullptr;
+}
+
 TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title) {
   TimePanel panel{title, file.name, {}, {}};
   std::size_t nchn = file.row.size() - 1;
@@ -171,11 +191,12 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
     TraceBand t;
     t.heading = c + 1 < headings.size() ? headings[c + 1] : "column " + std::to_string(c + 2);
     t.label = t.heading;
-    if (stats[c].peak >= 0) {
-      t.label += "   peak " + stats[c].peak_text;
+    const KindFacts* facts = table_facts(file.kind, t.heading);
+    if (facts && facts->has_peak) {
+      t.label += "   peak " + facts->peak_text;
       if (unit != run_.plot.units.end()) t.label += " " + unit->second;
-      t.label += " at " + stats[c].peak_time + " s";
-    } else {
+      t.label += " at " + format_real(facts->peak_time, 0, 3) + " s";
+    } else if (stats[c].peak < 0) {
       t.label += "   no values";
     }
     int most = nchn <= 6 ? 4 : 3;
@@ -242,17 +263,49 @@ void PlotPage::head(std::string& out, const std::string& infile, int nVol) {
   append_escaped(out, infile);
   out += "<br>\nVolume: ";
   out += volume_title(nVol, film);
-  out += "<br>\nChannels: " + std::to_string(run_.plot.channel_lines.size()) + "</p>\n</header>\n";
+  std::size_t nchns = run_.channels ? run_.channels->rows().size() : 0;
+  out += "<br>\nChannels: " + std::to_string(nchns) + "</p>\n</header>\n";
 }
 
 void PlotPage::channel_table(std::string& out) {
   out +=
-      "<h2>Channels</h2>\n<table class=\"channels\">\n<tr><th>#</th><th>Identification</th></tr>\n";
+      "<h2>Channels</h2>\n<table class=\"channels\">\n<tr><th>#</th><th>Station channel</th>"
+      "<th>Identification</th><th>Kind</th><th>Values</th><th>Time step (s)</th>"
+      "<th>From</th><th>First</th><th>Last</th><th>Peak</th><th>At</th><th>Column</th></tr>\n";
+  if (!run_.channels) return;
   int n = 0;
-  for (const std::string& l : run_.plot.channel_lines) {
-    out += "<tr><td class=\"n\">" + std::to_string(++n) + "</td><td>";
-    append_escaped(out, trim_right(l));
-    out += "</td></tr>\n";
+  for (const ChannelRow& row : run_.channels->rows()) {
+    ++n;
+    std::size_t kinds = std::max<std::size_t>(row.kinds.size(), 1);
+    for (std::size_t k = 0; k < kinds; ++k) {
+      out += "<tr>";
+      if (k == 0) {
+        std::string span = " rowspan=\"" + std::to_string(kinds) + "\"";
+        out += "<td class=\"n\"" + span + ">" + std::to_string(n) + "</td><td class=\"n\"" + span +
+               ">" + std::to_string(row.station) + "</td><td" + span + ">";
+        append_escaped(out, row.identification);
+        out += "</td>";
+      }
+      if (k < row.kinds.size()) {
+        const KindFacts& f = row.kinds[k];
+        bool stepped = f.step_from != StepSource::kNone;
+        out += "<td>" + f.kind + "</td><td class=\"n\">" + std::to_string(f.count) +
+               "</td><td class=\"n\">" + (stepped ? format_real(f.step, 0, 4) : "") + "</td><td>" +
+               std::string(step_source_word(f.step_from)) + "</td><td class=\"n\">" +
+               format_real(f.first_time, 0, 3) + "</td><td class=\"n\">" +
+               format_real(f.last_time, 0, 3) + "</td>";
+        if (f.has_peak) {
+          out += "<td class=\"n\">";
+          append_escaped(out, f.peak_text);
+          out += "</td><td class=\"n\">" + format_real(f.peak_time, 0, 3) + "</td><td>";
+          append_escaped(out, f.peak_column);
+          out += "</td>";
+        } else {
+          out += "<td></td><td></td><td></td>";
+        }
+      }
+      out += "</tr>\n";
+    }
   }
   out += "</table>\n";
 }

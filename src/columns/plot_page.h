@@ -14,6 +14,7 @@
 
 namespace quintrel {
 
+struct KindFacts;
 struct Run;
 class TextReader;
 
@@ -38,6 +39,8 @@ class PlotPage {
   TimePanel time_panel(const PlottedFile& file, const std::string& title);
   SpectrumPanel spectrum_panel(const PlottedFile& file, const std::string& title);
   TextReader& open_back(const std::string& name);
+  /// The channel table's facts of the column headed `heading` in a file of `kind`.
+  const KindFacts* table_facts(const std::string& kind, const std::string& heading) const;
   void head(std::string& out, const std::string& infile, int nVol);
   void channel_table(std::string& out);
   void files_list(std::string& out, const std::string& page);

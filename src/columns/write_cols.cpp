@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "columns/workbook.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -243,6 +244,9 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     CsvLayout cells = column_layout(avd, chns, nwidth);
     run_.plot.files.push_back(
         {name, PlottedFile::Shape::kColumns, std::string(avd), cells.heading, cells.row});
+  }
+  if (run_.workbook) {
+    run_.workbook->add_file_sheet(ext.substr(1), name, column_layout(avd, chns, nwidth));
   }
   if (ktest >= 1) run_.console.line(" <<Leaving write_cols");
   return 0;

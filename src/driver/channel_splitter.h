@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "columns/channel_peaks.h"
 #include "columns/chn_tmpfile.h"
 #include "columns/hdr_file.h"
 #include "columns/vol1_pairs.h"
@@ -47,6 +48,9 @@ class ChannelSplitter {
   void copy_block(TextReader& in, int lu, int kind, std::string_view avd, std::string line);
   void end_channel(int lu);
   void assemble(int nChns);
+  void note_channel();
+  void note_kind(int kind, std::string_view name);
+  void take_peaks(int nChns);
   void settle();
   int v1_count() const;
 
@@ -79,6 +83,8 @@ class ChannelSplitter {
   ChnTmpfileWriter tmp_;
   PairFileWriter pairs_;
   ColumnFileWriter cols_;
+  ChannelPeaks peaks_;
+  std::size_t first_row_ = 0;  // the channel table's row of the first channel
 };
 
 }  // namespace quintrel

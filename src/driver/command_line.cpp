@@ -30,6 +30,8 @@ CommandLine parse_command_line(std::span<const std::string> words) {
       cl.csv = true;
     } else if (same_text(word, "plot") || same_text(word, "--plot")) {
       cl.plot = true;
+    } else if (same_text(word, "xlsx") || same_text(word, "--xlsx")) {
+      cl.xlsx = true;
     } else if (word.compare(0, 5, "ktest") == 0) {
       char c = word[6];
       if (c == ' ') {

@@ -1,5 +1,5 @@
 // The command words: the input file name first, then "overwrite", "ktest=x"
-// "csv" and "plot" in any order; "help", "?..." (and "-h", "--help") ask for the usage text.
+// "csv", "xlsx" and "plot" in any order; "help", "?..." (and "-h", "--help") ask for the usage text.
 #pragma once
 
 #include <span>
@@ -18,6 +18,7 @@ struct CommandLine {
   int log_kontrl = 21;  ///< 21: ask before replacing the log file; 42 after "overwrite"
   bool csv = false;     ///< "csv": write a CSV twin of every column file too
   bool plot = false;    ///< "plot" or "--plot": write the plot page too
+  bool xlsx = false;    ///< "xlsx" or "--xlsx": write one workbook of every output too
 };
 
 /// Reads the words after the program's name; a "ktest" word without a digit ends the run.

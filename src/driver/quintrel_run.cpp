@@ -3,13 +3,18 @@
 // exit status chosen.
 #include "driver/quintrel_run.h"
 
+#include <cstring>
 #include <exception>
+#include <optional>
 
 #include "columns/plot_page.h"
+#include "columns/channel_table.h"
+#include "columns/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
 #include "spectra/response_road.h"
 #include "support/command_runner.h"
+#include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -23,9 +28,32 @@ namespace {
   stop_run(" o The original headers are saved as separate files.", 0);
 }
 
+// The workbook, when asked for, gathers the files before it; only the plot page,
+// which links to it, comes after.
+void write_workbook(Run& run, const std::string& infile) {
+  if (!run.workbook) return;
+  run.mesag(run.workbook->finish(*run.channels), 2);
+  // The library opens the workbook itself, past the file opening that notes the others.
+  if (run.plot.wanted) run.plot.note_written(output_names(run.fs, infile).with(".xlsx"));
+}
+
 void convert(Run& run, const CommandLine& cl) {
   run.csv_twins = cl.csv;
   run.plot.wanted = cl.plot;
+  ChannelTable table;
+  std::optional<Workbook> workbook;
+  if (cl.xlsx || cl.plot) run.channels = &table;
+  if (cl.xlsx) {
+    workbook.emplace(run, output_names(run.fs, cl.infile).with(".xlsx"));
+    run.workbook = &*workbook;
+  }
+  struct Unset {  // the table and the workbook go with this call
+    Run& run;
+    ~Unset() {
+      run.workbook = nullptr;
+      run.channels = nullptr;
+    }
+  } unset{run};
   int lulog = run.nextlu();
   if (run.opnfil(lulog, "quintrel.log", "output", cl.log_kontrl) != 0) {
     stop_run("Error opening log file: Stop");
@@ -45,6 +73,7 @@ void convert(Run& run, const CommandLine& cl) {
     }
     run.units.close(luin);
     vol3_quintrel(run, cl.infile, runner, cl.ktest);
+    write_workbook(run, cl.infile);
     if (cl.plot) PlotPage(run).write(cl.infile, 3, cl.ktest);
     stop_run(" ", 0);
   }
@@ -53,6 +82,7 @@ void convert(Run& run, const CommandLine& cl) {
           80),
       2);
   runner.run("del ?_chn.???");
+  write_workbook(run, cl.infile);
   if (cl.plot) PlotPage(run).write(cl.infile, splitter.nVol(), cl.ktest);
 }
 
@@ -89,9 +119,11 @@ int settle_page(Run& run, int status) {
     run.fs.remove(plot.page_temp);
     return status;
   }
-  if (!run.fs.rename(plot.page_temp, plot.page)) {
+  int err = 0;
+  if (!run.fs.rename(plot.page_temp, plot.page, err)) {
     run.fs.remove(plot.page_temp);
-    run.console.stop_message("Could not give the page file \"" + plot.page + "\" its name");
+    run.console.stop_message("Could not give the page file \"" + plot.page + "\" its name: " +
+                             std::strerror(err));
     return kFailureStatus;
   }
   return status;

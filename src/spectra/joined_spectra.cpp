@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "columns/workbook.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -112,6 +113,7 @@ int SpectraFile::write_spectra_file(std::string_view kind, int nChns, int nDamps
     run_.plot.files.push_back(
         {name, PlottedFile::Shape::kSpectra, std::string(kind), layout.heading, layout.row});
   }
+  if (run_.workbook) run_.workbook->add_file_sheet(std::string(kind), name, layout);
   if (ktest >= 1) run_.console.line("<<Lv write_spectra_file for " + std::string(kind));
   return 0;
 }

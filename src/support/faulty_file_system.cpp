@@ -132,12 +132,16 @@ std::unique_ptr<ByteSink> FaultyFileSystem::open_write(const std::string& path, 
   return std::make_unique<FaultySink>(*this, std::move(sink), path);
 }
 
-bool FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-  return inner_.rename(from, to);
-}
-
 bool FaultyFileSystem::remove(const std::string& path) {
   return inner_.remove(path);
+}
+
+bool FaultyFileSystem::rename(const std::string& from, const std::string& to, int& err) {
+  if (int e = take(FileOp::kOpenWrite, to)) {
+    err = e;
+    return false;
+  }
+  return inner_.rename(from, to, err);
 }
 
 }  // namespace quintrel

@@ -61,8 +61,15 @@ class FileSystem {
   /// Opens for writing from the start (create or replace) or, with `append`, at the end.
   virtual std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) = 0;
   virtual bool remove(const std::string& path) = 0;
-  /// Gives the file `from` the name `to`, replacing a file of that name; false on failure.
-  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  /// The name the operating system knows `path` by, for a library that opens the file
+  /// itself; empty where the files are not the system's (in memory).
+  virtual std::string native_path(const std::string& path) {
+    (void)path;
+    return {};
+  }
+  /// Gives the file `from` the name `to`, replacing a file of that name (a link is
+  /// replaced, not followed); false with `err` set on failure.
+  virtual bool rename(const std::string& from, const std::string& to, int& err) = 0;
   /// Removes each of `paths`; failures are ignored.
   virtual void remove_all(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) remove(p);
@@ -91,7 +98,8 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   bool remove(const std::string& path) override;
-  bool rename(const std::string& from, const std::string& to) override;
+  std::string native_path(const std::string& path) override { return full(path); }
+  bool rename(const std::string& from, const std::string& to, int& err) override;
   /// Many files at once on a few threads: freeing their pages is the system's slow part.
   void remove_all(const std::vector<std::string>& paths) override;
 

@@ -99,17 +99,22 @@ std::unique_ptr<ByteSink> MemoryFileSystem::open_write(const std::string& path, 
   return std::make_unique<StringSink>(files_, p);
 }
 
-bool MemoryFileSystem::rename(const std::string& from, const std::string& to) {
-  auto it = files_.find(normal(from));
-  if (it == files_.end() || unwritable_.count(normal(to)) != 0) return false;
-  std::string bytes = std::move(it->second);
-  files_.erase(it);
-  files_[normal(to)] = std::move(bytes);
-  return true;
-}
-
 bool MemoryFileSystem::remove(const std::string& path) {
   return files_.erase(normal(path)) != 0;
+}
+
+bool MemoryFileSystem::rename(const std::string& from, const std::string& to, int& err) {
+  std::string f = normal(from), t = normal(to);
+  auto it = files_.find(f);
+  if (it == files_.end() || unwritable_.count(t) || t.empty()) {
+    err = it == files_.end() ? ENOENT : EACCES;
+    return false;
+  }
+  std::string bytes = std::move(it->second);
+  files_.erase(it);
+  files_[t] = std::move(bytes);
+  err = 0;
+  return true;
 }
 
 }  // namespace quintrel

@@ -28,7 +28,6 @@ struct PlottedFile {
 struct PlotNotes {
   bool wanted = false;                       ///< the "plot" word was given
   std::vector<std::string> record_lines;     ///< the record's identification lines
-  std::vector<std::string> channel_lines;    ///< each channel's identification line
   std::map<std::string, std::string> units;  ///< by kind, as the headers name them
   std::vector<PlottedFile> files;
   std::vector<std::string> written;  ///< every file opened for writing, once each, in order

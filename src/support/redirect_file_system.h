@@ -21,7 +21,8 @@ class RedirectFileSystem : public FileSystem {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   bool remove(const std::string& path) override;
-  bool rename(const std::string& from, const std::string& to) override;
+  std::string native_path(const std::string& path) override;
+  bool rename(const std::string& from, const std::string& to, int& err) override;
 
   /// Every name opened for writing with success, in order; a file opened twice is listed twice.
   const std::vector<std::string>& written() const { return written_; }

@@ -17,6 +17,9 @@
 
 namespace quintrel {
 
+class ChannelTable;
+class Workbook;
+
 struct Run {
   Run(Console& console_, FileSystem& fs_, Clock& clock_)
       : console(console_), fs(fs_), clock(clock_), opener(*this), log(*this), errors(*this) {}
@@ -32,6 +35,11 @@ struct Run {
   ErrorCounter errors;
   bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
   PlotNotes plot;          ///< what the plot page needs; noted only with the "plot" word
+  /// The table the converters fill with each channel's facts and peaks; none when null,
+  /// as the peaks cost a pass over the values.
+  ChannelTable* channels = nullptr;
+  /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
+  Workbook* workbook = nullptr;
 
   // Shorthands for the operations every converter uses.
   int nextlu() { return opener.nextlu(); }
