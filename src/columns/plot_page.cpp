@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "columns/channel_table.h"
@@ -19,23 +20,6 @@
 namespace quintrel {
 
 namespace {
-
-// Extremes and peak of one column of a file, from its field texts.
-struct ColumnStats {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-  double peak = -1;
-  std::string peak_text, peak_time;
-  void take(float v, std::string_view text, std::string_view time) {
-    lo = std::min(lo, static_cast<double>(v));
-    hi = std::max(hi, static_cast<double>(v));
-    if (std::fabs(v) > peak) {
-      peak = std::fabs(v);
-      peak_text = text;
-      peak_time = time;
-    }
-  }
-};
 
 bool number(std::string_view field, float& v) {
   return !field.empty() && parse_real_field(field, 0, v) && std::isfinite(v);
@@ -146,10 +130,12 @@ const KindFacts* PlotPage::table_facts(const std::string& kind, const std::strin
   return nullptr;
 }
 
+// The first pass reads only the times, for the axis the pixel columns divide; the
+// values are read once, in the second, and each trace's own axis follows from the
+// extremes its columns kept.
 TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title) {
   TimePanel panel{title, file.name, {}, {}};
   std::size_t nchn = file.row.size() - 1;
-  std::vector<ColumnStats> stats(nchn);
   std::vector<std::string> headings;
   double t_lo = std::numeric_limits<double>::infinity(), t_hi = -t_lo;
   std::vector<std::string_view> f;
@@ -160,14 +146,13 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
     for (std::string_view h : f) headings.emplace_back(h);
   }
   while (in->next_line(line)) {
-    cut_fields(line, file.row, f);
-    float t = 0, v = 0;
-    if (!number(f[0], t)) continue;
+    // The time's field takes the characters of a long line beyond the widths.
+    std::size_t rest = 0;
+    for (std::size_t c = 1; c < file.row.size(); ++c) rest += static_cast<std::size_t>(file.row[c]);
+    float t = 0;
+    if (!number(trim(line.substr(0, line.size() > rest ? line.size() - rest : 0)), t)) continue;
     t_lo = std::min(t_lo, static_cast<double>(t));
     t_hi = std::max(t_hi, static_cast<double>(t));
-    for (std::size_t c = 0; c < nchn; ++c) {
-      if (number(f[c + 1], v)) stats[c].take(v, f[c + 1], f[0]);
-    }
   }
   run_.units.close(lu_in_);
   if (t_lo > t_hi) t_lo = t_hi = 0;
@@ -187,22 +172,26 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
   run_.units.close(lu_in_);
 
   auto unit = run_.plot.units.find(file.kind);
+  int most = nchn <= 6 ? 4 : 3;
   for (std::size_t c = 0; c < nchn; ++c) {
     TraceBand t;
     t.heading = c + 1 < headings.size() ? headings[c + 1] : "column " + std::to_string(c + 2);
+    t.spans = columns[c].spans();
     t.label = t.heading;
     const KindFacts* facts = table_facts(file.kind, t.heading);
     if (facts && facts->has_peak) {
       t.label += "   peak " + facts->peak_text;
       if (unit != run_.plot.units.end()) t.label += " " + unit->second;
       t.label += " at " + format_real(facts->peak_time, 0, 3) + " s";
-    } else if (stats[c].peak < 0) {
+    } else if (t.spans.empty()) {
       t.label += "   no values";
     }
-    int most = nchn <= 6 ? 4 : 3;
-    t.y =
-        stats[c].peak >= 0 ? linear_axis(stats[c].lo, stats[c].hi, most) : linear_axis(0, 0, most);
-    t.spans = columns[c].spans();
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const PixelSpan& s : t.spans) {
+      lo = std::min({lo, static_cast<double>(s.first), static_cast<double>(s.second)});
+      hi = std::max({hi, static_cast<double>(s.first), static_cast<double>(s.second)});
+    }
+    t.y = t.spans.empty() ? linear_axis(0, 0, most) : linear_axis(lo, hi, most);
     panel.traces.push_back(std::move(t));
   }
   return panel;
@@ -353,9 +342,15 @@ void PlotPage::write(const std::string& infile, int nVol, int ktest) {
   channel_table(out);
   files_list(out, page);
   out += "</body>\n</html>\n";
-  TextWriter& w = run_.units.writer(lu_out_);
-  w.put(out);
+  run_.units.writer(lu_out_).put(out);
   run_.units.close(lu_out_);
+  int err = 0;
+  if (!run_.fs.rename(temp, page, err)) {
+    run_.fs.remove(temp);
+    run_.nerrmsg("Could not give the page file \"" + page + "\" its name: " + std::strerror(err),
+                 2);
+  }
+  run_.plot.page_done = true;
   run_.mesag("File " + page + " written with " + std::to_string(panels) +
                  (panels == 1 ? " panel" : " panels") + " of plots.",
              2);

@@ -1,8 +1,9 @@
 // The plot page of a run: one self-contained HTML file, written after every
 // other output, that shows the record (its identification, a panel of traces
 // or spectra per file drawn, the channels, links to every file the run wrote).
-// It is written under a temporary name and takes its own name only once the run
-// has ended well, so a failed run never leaves a page that claims a whole record.
+// It is written under a temporary name and takes its own name once it is whole;
+// a run that fails removes it, so a failed run never leaves a page that claims
+// a whole record.
 #pragma once
 
 #include <string>
@@ -31,8 +32,8 @@ void cut_fields(std::string_view line, const std::vector<int>& widths,
 class PlotPage {
  public:
   explicit PlotPage(Run& run) : run_(run) {}
-  /// Writes the page of the run so far under its temporary name and logs it; `nVol` is
-  /// the volume number. A page that cannot be written ends the run.
+  /// Writes the page of the run so far under its temporary name, gives it its name and
+  /// logs it; `nVol` is the volume number. A page that cannot be written ends the run.
   void write(const std::string& infile, int nVol, int ktest);
 
  private:

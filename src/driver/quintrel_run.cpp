@@ -3,7 +3,6 @@
 // exit status chosen.
 #include "driver/quintrel_run.h"
 
-#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -111,20 +110,13 @@ int end_with(Run& run, const Stop& stop) {
   return close_files(run, stop.status());
 }
 
-// The page takes its name once everything else is saved; a failed run leaves none.
+// A run that fails leaves no page of its own, not even one finished just before
+// the log could not be saved.
 int settle_page(Run& run, int status) {
   const PlotNotes& plot = run.plot;
-  if (plot.page_temp.empty()) return status;
-  if (status != 0) {
+  if (status != 0 && !plot.page.empty()) {
     run.fs.remove(plot.page_temp);
-    return status;
-  }
-  int err = 0;
-  if (!run.fs.rename(plot.page_temp, plot.page, err)) {
-    run.fs.remove(plot.page_temp);
-    run.console.stop_message("Could not give the page file \"" + plot.page + "\" its name: " +
-                             std::strerror(err));
-    return kFailureStatus;
+    if (plot.page_done) run.fs.remove(plot.page);
   }
   return status;
 }

@@ -31,8 +31,9 @@ struct PlotNotes {
   std::map<std::string, std::string> units;  ///< by kind, as the headers name them
   std::vector<PlottedFile> files;
   std::vector<std::string> written;  ///< every file opened for writing, once each, in order
-  std::string page;                  ///< the page's name, once it is written
-  std::string page_temp;             ///< the name it is written under until the run has ended well
+  std::string page;                  ///< the page's name, once it is being written
+  std::string page_temp;             ///< the name it is written under until it is whole
+  bool page_done = false;            ///< the page has its name
 
   /// Notes a file opened for writing.
   void note_written(const std::string& name);
