@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -20,6 +21,13 @@
 namespace quintrel {
 
 namespace {
+
+// `v` with `decimals` decimals, as wide as it needs.
+std::string decimal(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
 
 bool number(std::string_view field, float& v) {
   return !field.empty() && parse_real_field(field, 0, v) && std::isfinite(v);
@@ -182,7 +190,7 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
     if (facts && facts->has_peak) {
       t.label += "   peak " + facts->peak_text;
       if (unit != run_.plot.units.end()) t.label += " " + unit->second;
-      t.label += " at " + format_real(facts->peak_time, 0, 3) + " s";
+      t.label += " at " + decimal(facts->peak_time, 3) + " s";
     } else if (t.spans.empty()) {
       t.label += "   no values";
     }
@@ -279,14 +287,14 @@ void PlotPage::channel_table(std::string& out) {
         const KindFacts& f = row.kinds[k];
         bool stepped = f.step_from != StepSource::kNone;
         out += "<td>" + f.kind + "</td><td class=\"n\">" + std::to_string(f.count) +
-               "</td><td class=\"n\">" + (stepped ? format_real(f.step, 0, 4) : "") + "</td><td>" +
+               "</td><td class=\"n\">" + (stepped ? decimal(f.step, 4) : "") + "</td><td>" +
                std::string(step_source_word(f.step_from)) + "</td><td class=\"n\">" +
-               format_real(f.first_time, 0, 3) + "</td><td class=\"n\">" +
-               format_real(f.last_time, 0, 3) + "</td>";
+               decimal(f.first_time, 3) + "</td><td class=\"n\">" + decimal(f.last_time, 3) +
+               "</td>";
         if (f.has_peak) {
           out += "<td class=\"n\">";
           append_escaped(out, f.peak_text);
-          out += "</td><td class=\"n\">" + format_real(f.peak_time, 0, 3) + "</td><td>";
+          out += "</td><td class=\"n\">" + decimal(f.peak_time, 3) + "</td><td>";
           append_escaped(out, f.peak_column);
           out += "</td>";
         } else {

@@ -109,7 +109,8 @@ void append_escaped(std::string& out, std::string_view body) {
         out += "&quot;";
         break;
       default:
-        out += c;
+        // Control bytes (a Ctrl-Z in a header line) have no place in the markup.
+        out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
     }
   }
 }

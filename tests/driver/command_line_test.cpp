@@ -104,6 +104,29 @@ TEST(CommandLineTest, CsvWord) {
   }
 }
 
+TEST(CommandLineTest, PlotWord) {
+  struct Case {
+    Words words;
+    bool plot;
+    bool csv;
+  } cases[] = {
+      {{"quake.v2"}, false, false},
+      {{"quake.v2", "plot"}, true, false},
+      {{"quake.v2", "--plot"}, true, false},
+      {{"quake.v2", "PLOT"}, true, false},
+      {{"quake.v2", "--Plot", "csv"}, true, true},
+      {{"quake.v2", "overwrite", "ktest=0", "plot"}, true, false},
+      {{"quake.v2", "plots"}, false, false},
+      {{"quake.v2", "-plot"}, false, false},
+      {{"plot"}, false, false},  // the first word is the file name
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = parse_command_line(c.words);
+    EXPECT_EQ(cl.plot, c.plot) << joined(c.words);
+    EXPECT_EQ(cl.csv, c.csv) << joined(c.words);
+  }
+}
+
 TEST(CommandLineTest, AKtestWordWithoutADigitEndsTheRun) {
   for (const char* word : {"ktest=x", "KTEST=-1", "ktest=+", "ktest.a5"}) {
     Words words{"quake.v2", word};
