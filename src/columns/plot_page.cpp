@@ -63,22 +63,6 @@ const char* volume_title(int nVol, bool film) {
   return "V3, response spectra";
 }
 
-// An href for a file name: bytes other than letters, digits and "._~/-" percent-encoded.
-std::string href(const std::string& name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '.' || c == '_' || c == '~' || c == '/' || c == '-') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 bool temporary(const std::string& name) {
   std::string base = name.substr(name.find_last_of("/\\") + 1);
   return matches_pattern(base, "?_chn.???") || matches_pattern(base, "chn???v3.spc");
@@ -118,6 +102,21 @@ void cut_fields(std::string_view line, const std::vector<int>& widths,
     fields.push_back(trim(field_view(line, pos, w)));
     pos += w;
   }
+}
+
+std::string file_href(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '.' || c == '_' || c == '~' || c == '/' || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 TextReader& PlotPage::open_back(const std::string& name) {
@@ -311,7 +310,7 @@ void PlotPage::files_list(std::string& out, const std::string& page) {
   out += "<h2>Files</h2>\n<ul class=\"files\">\n";
   for (const std::string& name : run_.plot.written) {
     if (temporary(name) || name == plot_page_temp_name(page) || !run_.fs.exists(name)) continue;
-    out += "<li><a href=\"" + href(name) + "\">";
+    out += "<li><a href=\"" + file_href(name) + "\">";
     append_escaped(out, name);
     out += "</a></li>\n";
   }

@@ -24,6 +24,9 @@ std::string plot_page_name(const std::string& infile);
 /// The name the page is written under until the run has ended well.
 std::string plot_page_temp_name(const std::string& page);
 
+/// A link to the file `name`: bytes other than letters, digits and "._~/-" percent-encoded.
+std::string file_href(const std::string& name);
+
 /// Cuts `line` at `widths` (the extra characters of a long line go to the first field,
 /// missing ones are blanks) into `fields`, trimmed of blanks.
 void cut_fields(std::string_view line, const std::vector<int>& widths,

@@ -25,6 +25,8 @@
 #include <system_error>
 #include <thread>
 
+#include "columns/plot_page.h"
+#include "driver/batch_index.h"
 #include "driver/batch_options.h"
 #include "driver/quintrel_run.h"
 #include "support/clock.h"
@@ -132,6 +134,11 @@ bool is_header_file(const std::string& path) {
          n[6] == 'v' && digit(7) && n.compare(8, 4, ".hdr") == 0;
 }
 
+// The run names its page after its input name, lower-cased as it takes it.
+std::string record_page(const Job& job) {
+  return job.name + "/" + plot_page_name(lowered(job.name));
+}
+
 FileReport convert(const Job& job, const BatchOptions& opts) {
   FileReport r;
   r.file = job.file;
@@ -143,6 +150,7 @@ FileReport convert(const Job& job, const BatchOptions& opts) {
   std::vector<std::string> words{run_word(job.name)};
   if (opts.overwrite) words.push_back("overwrite");
   if (opts.csv) words.push_back("csv");
+  if (opts.plot) words.push_back("plot");
   RealFileSystem folder(job.folder), source;
   RedirectFileSystem fs(folder, job.name, source, job.input);
   std::ostringstream shown;
@@ -274,6 +282,19 @@ int run_batch(const BatchOptions& opts, std::ostream& out, std::ostream& err, bo
 
   for (const std::string& l : summary_lines(reports)) out << l << '\n';
   out.flush();
+  if (opts.plot) {
+    std::vector<std::string> pages;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      pages.push_back(reports[i].ok ? record_page(jobs[i]) : "");
+    }
+    RealFileSystem dir(opts.out_dir);
+    std::string problem = write_batch_index(dir, reports, pages);
+    if (!problem.empty()) {
+      err << "quintrel-batch: cannot write " << below(opts.out_dir, kBatchIndexName) << ": "
+          << problem << '\n';
+      return kFailureStatus;
+    }
+  }
   return failed > 0 ? kFailureStatus : 0;
 }
 

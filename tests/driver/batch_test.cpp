@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 namespace quintrel::testing {
 namespace {
 
-const std::string kUsage = "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--overwrite] FILE...\n";
+const std::string kUsage =
+    "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--plot] [--overwrite] FILE...\n";
 
 ProgramResult run_batch_binary(const std::string& dir, const std::vector<std::string>& words) {
   return run_executable(QUINTREL_BATCH_BINARY, dir, words);
