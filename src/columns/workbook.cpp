@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "columns/channel_table.h"
 #include "columns/hdr_file.h"
@@ -258,11 +259,17 @@ void Workbook::write_headers(const ChannelTable& table) {
 std::string Workbook::finish(const ChannelTable& table) {
   write_channels(table);
   write_headers(table);
+  // The file is made here, through the run's own file opening, so that a folder that
+  // refuses it is reported as for every other output (the library would only say that
+  // it failed); the library then writes it from the start.
+  int err = 0;
+  std::unique_ptr<ByteSink> made = run_.fs.open_write(temp_, false, err);
+  if (!made || !made->close()) fail(std::strerror(made ? made->error() : err));
+  made.reset();
   lxw_workbook* wb = wb_;
   wb_ = nullptr;  // closed, whatever comes of it
   lxw_error e = workbook_close(wb);
   if (e != LXW_NO_ERROR) fail(lxw_strerror(e));
-  int err = 0;
   if (!run_.fs.rename(temp_, name_, err)) fail(std::strerror(err));
   native_.clear();
   return "File " + name_ + " written as a workbook of " + std::to_string(sheets_) + " sheets.";
