@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ namespace quintrel {
 
 struct Run;
 class ChannelTable;
+class XlsxLibrary;
 
 /// The name the workbook is written under until it is whole: `name` + ".part".
 std::string workbook_temp_name(const std::string& name);
@@ -56,6 +58,7 @@ class Workbook {
   void drop();
 
   Run& run_;
+  std::unique_ptr<XlsxLibrary> lib_;  // loaded for the first sheet
   std::string name_, temp_;
   std::string native_, tmpdir_;  // the temporary file's and its folder's system names
   lxw_workbook* wb_ = nullptr;
