@@ -17,6 +17,7 @@
 #include "columns/hdr_file.h"
 #include "columns/workbook_cells.h"
 #include "columns/xlsx_library.h"
+#include "columns/zip_check.h"
 #include "support/file_system.h"
 #include "support/run.h"
 #include "support/stop.h"
@@ -108,6 +109,8 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
   lxw_worksheet* ws = lib_->workbook_add_worksheet(wb_, sheet.c_str());
   if (!ws) fail("no sheet \"" + sheet + "\" could be added");
   ++sheets_;
+  count_ = &counts_["xl/worksheets/sheet" + std::to_string(sheets_) + ".xml"];
+  last_row_ = -1;
   lib_->worksheet_freeze_panes(ws, 1, 0);
   return ws;
 }
@@ -125,6 +128,7 @@ lxw_format* Workbook::format(const std::string& num_format) {
 void Workbook::text(lxw_worksheet* ws, int row, int col, std::string_view text) {
   if (row >= kMaxRows) fail("more than " + std::to_string(kMaxRows) + " rows for one sheet");
   std::string t(text);
+  counted(row);
   check(lib_->worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                      t.c_str(), nullptr));
 }
@@ -132,8 +136,15 @@ void Workbook::text(lxw_worksheet* ws, int row, int col, std::string_view text) 
 void Workbook::number(lxw_worksheet* ws, int row, int col, double value,
                       const std::string& num_format) {
   if (row >= kMaxRows) fail("more than " + std::to_string(kMaxRows) + " rows for one sheet");
+  counted(row);
   check(lib_->worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                      value, format(num_format)));
+}
+
+void Workbook::counted(int row) {
+  ++count_->cells;
+  if (row != last_row_) ++count_->rows;
+  last_row_ = row;
 }
 
 void Workbook::field(lxw_worksheet* ws, int row, int col, std::string_view field) {
@@ -271,6 +282,12 @@ std::string Workbook::finish(const ChannelTable& table) {
   wb_ = nullptr;  // closed, whatever comes of it
   lxw_error e = lib_->workbook_close(wb);
   if (e != LXW_NO_ERROR) fail(lib_->lxw_strerror(e));
+  std::unique_ptr<ByteSource> back = run_.fs.open_read(temp_, err);
+  if (!back) fail(std::strerror(err));
+  std::string fault = zip_fault(*back, counts_);
+  back.reset();
+  // The library cannot tell that its own temporary files were cut short.
+  if (!fault.empty()) fail(fault);
   if (!run_.fs.rename(temp_, name_, err)) fail(std::strerror(err));
   native_.clear();
   return "File " + name_ + " written as a workbook of " + std::to_string(sheets_) + " sheets.";

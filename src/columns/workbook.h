@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "columns/csv_twin.h"
+#include "columns/zip_check.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -52,6 +53,7 @@ class Workbook {
   void number(lxw_worksheet* ws, int row, int col, double value, const std::string& num_format);
   void field(lxw_worksheet* ws, int row, int col, std::string_view field);
   void check(int error);
+  void counted(int row);
   void write_channels(const ChannelTable& table);
   void write_headers(const ChannelTable& table);
   [[noreturn]] void fail(const std::string& reason);
@@ -63,6 +65,9 @@ class Workbook {
   std::string native_, tmpdir_;  // the temporary file's and its folder's system names
   lxw_workbook* wb_ = nullptr;
   std::map<std::string, lxw_format*> formats_;
+  std::map<std::string, SheetCount> counts_;  // by the sheet's part in the zip file
+  SheetCount* count_ = nullptr;               // the sheet being written
+  int last_row_ = -1;                         // its last row with a cell
   int sheets_ = 0;
   int lu_ = -1;
 };
