@@ -36,16 +36,20 @@ TEST(WorkbookRun, IsTheLastFileOfEveryKindOfRecord) {
     const char* workbook;
     const char* last_lines[2];
   } cases[] = {
-      {"quake_v2.v2", "quake_v2.xlsx",
+      {"quake_v2.v2",
+       "quake_v2.xlsx",
        {"Headers for each channel are in file ChnNNNv2.hdr",
         "File quake_v2.xlsx written as a workbook of 5 sheets."}},
-      {"quake_v1.v1", "quake_v1.xlsx",
+      {"quake_v1.v1",
+       "quake_v1.xlsx",
        {"Headers for each channel are in file ChnNNNv1.hdr",
         "File quake_v1.xlsx written as a workbook of 3 sheets."}},
-      {"film_v1.v1", "film_v1.xlsx",
+      {"film_v1.v1",
+       "film_v1.xlsx",
        {"Headers for each channel are in file ChnNNNv1.hdr",
         "File film_v1.xlsx written as a workbook of 4 sheets."}},
-      {"quake_v3.v3", "quake_v3.xlsx",
+      {"quake_v3.v3",
+       "quake_v3.xlsx",
        {"(Header files for each channel are in files ChnNNNv3.Hdr)",
         "File quake_v3.xlsx written as a workbook of 6 sheets."}},
   };
