@@ -6,17 +6,18 @@
 // Number formats are made once each and shared by all the cells that use them.
 #include "columns/workbook.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "columns/channel_table.h"
 #include "columns/hdr_file.h"
 #include "columns/workbook_cells.h"
+#include "columns/xlsx_library.h"
+#include "columns/zip_check.h"
 #include "support/file_system.h"
 #include "support/run.h"
 #include "support/stop.h"
@@ -73,7 +74,7 @@ Workbook::~Workbook() {
 }
 
 void Workbook::drop() {
-  if (wb_) lxw_workbook_free(wb_);
+  if (wb_) lib_->lxw_workbook_free(wb_);
   wb_ = nullptr;
   if (!native_.empty() && run_.fs.exists(temp_)) run_.fs.remove(temp_);
 }
@@ -85,11 +86,13 @@ void Workbook::fail(const std::string& reason) {
 }
 
 void Workbook::check(int error) {
-  if (error != LXW_NO_ERROR) fail(lxw_strerror(static_cast<lxw_error>(error)));
+  if (error != LXW_NO_ERROR) fail(lib_->lxw_strerror(static_cast<lxw_error>(error)));
 }
 
 lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
   if (!wb_) {
+    if (!lib_) lib_ = std::make_unique<XlsxLibrary>();
+    if (!lib_->ok()) fail(lib_->error());
     native_ = run_.fs.native_path(temp_);
     if (native_.empty()) fail("its folder is not on a disk the workbook library can write");
     // A leftover of an earlier run, or a link, must not be written through.
@@ -100,22 +103,24 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpdir_.data();
     options.use_zip64 = LXW_TRUE;
-    wb_ = workbook_new_opt(native_.c_str(), &options);
+    wb_ = lib_->workbook_new_opt(native_.c_str(), &options);
     if (!wb_) fail(std::strerror(ENOMEM));
   }
-  lxw_worksheet* ws = workbook_add_worksheet(wb_, sheet.c_str());
+  lxw_worksheet* ws = lib_->workbook_add_worksheet(wb_, sheet.c_str());
   if (!ws) fail("no sheet \"" + sheet + "\" could be added");
   ++sheets_;
-  worksheet_freeze_panes(ws, 1, 0);
+  count_ = &counts_["xl/worksheets/sheet" + std::to_string(sheets_) + ".xml"];
+  last_row_ = -1;
+  lib_->worksheet_freeze_panes(ws, 1, 0);
   return ws;
 }
 
 lxw_format* Workbook::format(const std::string& num_format) {
   auto it = formats_.find(num_format);
   if (it != formats_.end()) return it->second;
-  lxw_format* f = workbook_add_format(wb_);
+  lxw_format* f = lib_->workbook_add_format(wb_);
   if (!f) fail(std::strerror(ENOMEM));
-  format_set_num_format(f, num_format.c_str());
+  lib_->format_set_num_format(f, num_format.c_str());
   formats_.emplace(num_format, f);
   return f;
 }
@@ -123,15 +128,23 @@ lxw_format* Workbook::format(const std::string& num_format) {
 void Workbook::text(lxw_worksheet* ws, int row, int col, std::string_view text) {
   if (row >= kMaxRows) fail("more than " + std::to_string(kMaxRows) + " rows for one sheet");
   std::string t(text);
-  check(worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                               t.c_str(), nullptr));
+  counted(row);
+  check(lib_->worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                     t.c_str(), nullptr));
 }
 
 void Workbook::number(lxw_worksheet* ws, int row, int col, double value,
                       const std::string& num_format) {
   if (row >= kMaxRows) fail("more than " + std::to_string(kMaxRows) + " rows for one sheet");
-  check(worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
-                               format(num_format)));
+  counted(row);
+  check(lib_->worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                     value, format(num_format)));
+}
+
+void Workbook::counted(int row) {
+  ++count_->cells;
+  if (row != last_row_) ++count_->rows;
+  last_row_ = row;
 }
 
 void Workbook::field(lxw_worksheet* ws, int row, int col, std::string_view field) {
@@ -173,8 +186,8 @@ void Workbook::add_file_sheet(const std::string& sheet, const std::string& file,
   // Wide enough for every field and heading, so no number shows as "###".
   for (std::size_t c = 0; c < widest.size(); ++c) {
     double w = static_cast<double>(std::max<std::size_t>(widest[c], 6) + 2);
-    check(
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w, nullptr));
+    check(lib_->worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
+                                     nullptr));
   }
 }
 
@@ -226,8 +239,8 @@ void Workbook::write_channels(const ChannelTable& table) {
   }
   for (std::size_t c = 0; c < heading.size(); ++c) {
     double w = c == 2 ? 60.0 : static_cast<double>(std::max<std::size_t>(heading[c].size(), 8) + 2);
-    check(
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w, nullptr));
+    check(lib_->worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
+                                     nullptr));
   }
 }
 
@@ -251,18 +264,30 @@ void Workbook::write_headers(const ChannelTable& table) {
     }
     run_.units.close(lu_);
   }
-  check(worksheet_set_column(ws, 0, 0, 14, nullptr));
-  check(worksheet_set_column(ws, 1, 1, 84, nullptr));
+  check(lib_->worksheet_set_column(ws, 0, 0, 14, nullptr));
+  check(lib_->worksheet_set_column(ws, 1, 1, 84, nullptr));
 }
 
 std::string Workbook::finish(const ChannelTable& table) {
   write_channels(table);
   write_headers(table);
+  // The file is made here, through the run's own file opening, so that a folder that
+  // refuses it is reported as for every other output (the library would only say that
+  // it failed); the library then writes it from the start.
+  int err = 0;
+  std::unique_ptr<ByteSink> made = run_.fs.open_write(temp_, false, err);
+  if (!made || !made->close()) fail(std::strerror(made ? made->error() : err));
+  made.reset();
   lxw_workbook* wb = wb_;
   wb_ = nullptr;  // closed, whatever comes of it
-  lxw_error e = workbook_close(wb);
-  if (e != LXW_NO_ERROR) fail(lxw_strerror(e));
-  int err = 0;
+  lxw_error e = lib_->workbook_close(wb);
+  if (e != LXW_NO_ERROR) fail(lib_->lxw_strerror(e));
+  std::unique_ptr<ByteSource> back = run_.fs.open_read(temp_, err);
+  if (!back) fail(std::strerror(err));
+  std::string fault = zip_fault(*back, counts_);
+  back.reset();
+  // The library cannot tell that its own temporary files were cut short.
+  if (!fault.empty()) fail(fault);
   if (!run_.fs.rename(temp_, name_, err)) fail(std::strerror(err));
   native_.clear();
   return "File " + name_ + " written as a workbook of " + std::to_string(sheets_) + " sheets.";

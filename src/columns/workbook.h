@@ -5,10 +5,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "columns/csv_twin.h"
+#include "columns/zip_check.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -18,6 +20,7 @@ namespace quintrel {
 
 struct Run;
 class ChannelTable;
+class XlsxLibrary;
 
 /// The name the workbook is written under until it is whole: `name` + ".part".
 std::string workbook_temp_name(const std::string& name);
@@ -50,16 +53,21 @@ class Workbook {
   void number(lxw_worksheet* ws, int row, int col, double value, const std::string& num_format);
   void field(lxw_worksheet* ws, int row, int col, std::string_view field);
   void check(int error);
+  void counted(int row);
   void write_channels(const ChannelTable& table);
   void write_headers(const ChannelTable& table);
   [[noreturn]] void fail(const std::string& reason);
   void drop();
 
   Run& run_;
+  std::unique_ptr<XlsxLibrary> lib_;  // loaded for the first sheet
   std::string name_, temp_;
   std::string native_, tmpdir_;  // the temporary file's and its folder's system names
   lxw_workbook* wb_ = nullptr;
   std::map<std::string, lxw_format*> formats_;
+  std::map<std::string, SheetCount> counts_;  // by the sheet's part in the zip file
+  SheetCount* count_ = nullptr;               // the sheet being written
+  int last_row_ = -1;                         // its last row with a cell
   int sheets_ = 0;
   int lu_ = -1;
 };

@@ -50,6 +50,8 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
       if (opts.out_dir.empty()) return "-o needs a directory";
     } else if (w == "--csv") {
       opts.csv = true;
+    } else if (w == "--xlsx") {
+      opts.xlsx = true;
     } else if (w == "--plot") {
       opts.plot = true;
     } else if (w == "--overwrite") {
@@ -67,7 +69,7 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
 }
 
 std::string batch_usage_line() {
-  return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--plot] [--overwrite] FILE...";
+  return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] FILE...";
 }
 
 std::vector<std::string> batch_help_lines() {
@@ -77,6 +79,7 @@ std::vector<std::string> batch_help_lines() {
       "  -j N         N conversions at once (default: one per processor)",
       "  -o DIR       put the output folders in DIR (default: the current directory)",
       "  --csv        also write the CSV twins of the column files",
+      "  --xlsx       also write one workbook of every conversion",
       "  --plot       also write each record's plot page, and DIR/index.html linking them",
       "  --overwrite  reuse an existing output folder instead of refusing the file",
       "  --version    show the version and stop",

@@ -1,5 +1,5 @@
 // The command words of the batch program:
-//   quintrel-batch [-j N] [-o DIR] [--csv] [--plot] [--overwrite] FILE...
+//   quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] FILE...
 #pragma once
 
 #include <span>
@@ -15,6 +15,7 @@ struct BatchOptions {
   int jobs = 0;            ///< conversions at once; 0: one per processor
   std::string out_dir;     ///< where the output folders go; empty: the current directory
   bool csv = false;        ///< hand "csv" to every run
+  bool xlsx = false;       ///< hand "xlsx" to every run
   bool plot = false;       ///< hand "plot" to every run and write the index page
   bool overwrite = false;  ///< reuse existing output folders, replace their log files
   bool help = false;       ///< "-h" or "--help"

@@ -150,6 +150,7 @@ FileReport convert(const Job& job, const BatchOptions& opts) {
   std::vector<std::string> words{run_word(job.name)};
   if (opts.overwrite) words.push_back("overwrite");
   if (opts.csv) words.push_back("csv");
+  if (opts.xlsx) words.push_back("xlsx");
   if (opts.plot) words.push_back("plot");
   RealFileSystem folder(job.folder), source;
   RedirectFileSystem fs(folder, job.name, source, job.input);

@@ -23,7 +23,7 @@ namespace quintrel::testing {
 namespace {
 
 const std::string kUsage =
-    "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--plot] [--overwrite] FILE...\n";
+    "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] FILE...\n";
 
 ProgramResult run_batch_binary(const std::string& dir, const std::vector<std::string>& words) {
   return run_executable(QUINTREL_BATCH_BINARY, dir, words);
@@ -63,7 +63,14 @@ TEST(BatchOptions, ReadsWords) {
     EXPECT_EQ(o.help, r.help) << row;
     EXPECT_EQ(o.version, r.version) << row;
     EXPECT_EQ(o.files, r.files) << row;
+    EXPECT_FALSE(o.xlsx) << row;
   }
+  BatchOptions o;
+  std::vector<std::string> words = {"a.v2", "--xlsx", "--csv"};
+  EXPECT_EQ(parse_batch_options(words, o), "");
+  EXPECT_TRUE(o.xlsx);
+  EXPECT_TRUE(o.csv);
+  EXPECT_EQ(o.files, std::vector<std::string>{"a.v2"});
 }
 
 TEST(BatchOptions, RefusesUnusableWords) {
@@ -374,6 +381,30 @@ TEST(BatchProgram, CsvWordHandedToEveryRun) {
   for (const auto& [name, bytes] : inputs) {
     EXPECT_EQ(read_tree(batch.dir.path() + "/out/" + name), single_run(name, bytes, {"csv"}).files)
         << name;
+  }
+}
+
+// A workbook holds its date of making, so each folder is compared with a single run
+// but for it, and the workbook is checked to be whole and beside the other files.
+TEST(BatchProgram, XlsxWordHandedToEveryRun) {
+  std::map<std::string, std::string> inputs = {
+      {"ridge.v2", v2_file({14, 15, 16}, {120, 110, 130})},
+      {"spectra.v3", v3_example_file()},
+  };
+  BatchDir batch(inputs);
+  ProgramResult r = batch.run({"--xlsx", "-j", "2", "-o", "out"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const auto& [name, bytes] : inputs) {
+    std::string stem = name.substr(0, name.find('.'));
+    std::map<std::string, std::string> got = read_tree(batch.dir.path() + "/out/" + name);
+    std::map<std::string, std::string> want = single_run(name, bytes, {"xlsx"}).files;
+    ASSERT_TRUE(got.count(stem + ".xlsx")) << name;
+    ASSERT_TRUE(want.count(stem + ".xlsx")) << name;
+    EXPECT_EQ(got[stem + ".xlsx"].substr(0, 4), std::string("PK\x03\x04", 4)) << name;
+    EXPECT_FALSE(got.count(stem + ".xlsx.part")) << name;
+    got.erase(stem + ".xlsx");
+    want.erase(stem + ".xlsx");
+    EXPECT_EQ(got, want) << name;
   }
 }
 

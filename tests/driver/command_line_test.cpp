@@ -127,6 +127,29 @@ TEST(CommandLineTest, PlotWord) {
   }
 }
 
+TEST(CommandLineTest, XlsxWord) {
+  struct Case {
+    Words words;
+    bool xlsx, csv;
+  } cases[] = {
+      {{"quake.v2"}, false, false},
+      {{"quake.v2", "xlsx"}, true, false},
+      {{"quake.v2", "--xlsx"}, true, false},
+      {{"quake.v2", "XLSX"}, true, false},
+      {{"quake.v2", "--XLSX", "overwrite"}, true, false},
+      {{"quake.v2", "ktest=1", "csv", "Xlsx"}, true, true},
+      {{"quake.v2", "xls"}, false, false},
+      {{"quake.v2", "xlsxx"}, false, false},
+      {{"quake.v2", "-xlsx"}, false, false},
+      {{"xlsx"}, false, false},  // the first word is the file name
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = parse_command_line(c.words);
+    EXPECT_EQ(cl.xlsx, c.xlsx) << joined(c.words);
+    EXPECT_EQ(cl.csv, c.csv) << joined(c.words);
+  }
+}
+
 TEST(CommandLineTest, AKtestWordWithoutADigitEndsTheRun) {
   for (const char* word : {"ktest=x", "KTEST=-1", "ktest=+", "ktest.a5"}) {
     Words words{"quake.v2", word};

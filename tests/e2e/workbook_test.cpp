@@ -1,0 +1,147 @@
+// The real program's workbook on a real disk: where it goes, what the log says,
+// and that it never stands half-written under its own name, whatever fails.
+// Its cells are checked by the spreadsheet tests, which read it as a user's
+// spreadsheet program does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace quintrel::testing {
+namespace {
+
+const std::string kZipStart("PK\x03\x04", 4);
+
+std::string example(const std::string& name) {
+  return read_file(std::string(QUINTREL_EXAMPLES) + "/" + name);
+}
+
+std::vector<std::string> log_lines(const ScratchDir& dir) {
+  std::vector<std::string> lines;
+  std::string text = dir.read("quintrel.log");
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+TEST(WorkbookRun, IsTheLastFileOfEveryKindOfRecord) {
+  struct Case {
+    const char* input;
+    const char* workbook;
+    const char* last_lines[2];
+  } cases[] = {
+      {"quake_v2.v2",
+       "quake_v2.xlsx",
+       {"Headers for each channel are in file ChnNNNv2.hdr",
+        "File quake_v2.xlsx written as a workbook of 5 sheets."}},
+      {"quake_v1.v1",
+       "quake_v1.xlsx",
+       {"Headers for each channel are in file ChnNNNv1.hdr",
+        "File quake_v1.xlsx written as a workbook of 3 sheets."}},
+      {"film_v1.v1",
+       "film_v1.xlsx",
+       {"Headers for each channel are in file ChnNNNv1.hdr",
+        "File film_v1.xlsx written as a workbook of 4 sheets."}},
+      {"quake_v3.v3",
+       "quake_v3.xlsx",
+       {"(Header files for each channel are in files ChnNNNv3.Hdr)",
+        "File quake_v3.xlsx written as a workbook of 6 sheets."}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write(c.input, example(c.input));
+    ProgramResult r = run_program(dir.path(), {c.input, "--xlsx"});
+    EXPECT_EQ(r.status, 0) << c.input << r.out;
+    EXPECT_EQ(r.err, "") << c.input;
+    EXPECT_EQ(dir.read(c.workbook).substr(0, 4), kZipStart) << c.input;
+    EXPECT_FALSE(fs::exists(dir.path() + "/" + c.workbook + ".part")) << c.input;
+    std::vector<std::string> log = log_lines(dir);
+    ASSERT_FALSE(log.empty()) << c.input;
+    EXPECT_EQ(log.back(), c.last_lines[1]) << c.input;
+    EXPECT_NE(r.out.find(std::string(c.last_lines[0]) + "\n" + c.last_lines[1] + "\n"),
+              std::string::npos)
+        << c.input << r.out;
+  }
+}
+
+TEST(WorkbookRun, BesideTheColumnFilesAndNotWithoutTheWord) {
+  ScratchDir dir;
+  dir.write("data/quake_v2.v2", example("quake_v2.v2"));
+  ProgramResult r = run_program(dir.path(), {"data/quake_v2.v2", "xlsx", "overwrite"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir.path() + "/data/quake_v2.acc"));
+  EXPECT_EQ(dir.read("data/quake_v2.xlsx").substr(0, 4), kZipStart);
+
+  ScratchDir plain;
+  plain.write("quake_v2.v2", example("quake_v2.v2"));
+  EXPECT_EQ(run_program(plain.path(), {"quake_v2.v2"}).status, 0);
+  for (const auto& [name, bytes] : read_tree(plain.path())) {
+    EXPECT_EQ(name.find("xlsx"), std::string::npos) << name;
+  }
+}
+
+TEST(WorkbookRun, AStoppedRunLeavesTheEarlierWorkbookAsItWas) {
+  ScratchDir dir;
+  std::string v2 = example("quake_v2.v2");
+  dir.write("quake_v2.xlsx", "an earlier workbook");
+  // Cut inside the last channel's blocks: the run ends before the column files.
+  dir.write("quake_v2.v2", v2.substr(0, v2.size() - 3000));
+  ProgramResult r = run_program(dir.path(), {"quake_v2.v2", "xlsx"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(dir.read("quake_v2.xlsx"), "an earlier workbook");
+  EXPECT_FALSE(fs::exists(dir.path() + "/quake_v2.xlsx.part"));
+  EXPECT_EQ(r.out.find("workbook"), std::string::npos) << r.out;
+}
+
+TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
+  struct Case {
+    const char* blocker;  // a folder of this name stands in the way
+    const char* message;
+  } cases[] = {
+      {"quake_v2.xlsx.part", "Could not write workbook \"quake_v2.xlsx\": Is a directory"},
+      {"quake_v2.xlsx", "Could not write workbook \"quake_v2.xlsx\": Is a directory"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("quake_v2.v2", example("quake_v2.v2"));
+    fs::create_directory(dir.path() + "/" + c.blocker);
+    ProgramResult r = run_program(dir.path(), {"quake_v2.v2", "xlsx"});
+    EXPECT_EQ(r.status, 1) << c.blocker;
+    EXPECT_EQ(r.err, "") << c.blocker;
+    std::vector<std::string> log = log_lines(dir);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], c.message) << c.blocker;
+    EXPECT_EQ(log.back(), "*Terminating*") << c.blocker;
+    EXPECT_NE(r.out.find(std::string(c.message) + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/" + c.blocker)) << c.blocker;
+    // Nothing of the workbook is left under either name.
+    for (const char* name : {"quake_v2.xlsx", "quake_v2.xlsx.part"}) {
+      EXPECT_TRUE(std::string(name) == c.blocker || !fs::exists(dir.path() + "/" + name))
+          << c.blocker << ": " << name;
+    }
+  }
+}
+
+TEST(WorkbookRun, LinksAreReplacedNotWrittenThrough) {
+  for (const char* link : {"quake_v2.xlsx", "quake_v2.xlsx.part"}) {
+    ScratchDir dir;
+    dir.write("quake_v2.v2", example("quake_v2.v2"));
+    dir.write("elsewhere/precious", "keep me");
+    fs::create_symlink(dir.path() + "/elsewhere/precious", dir.path() + "/" + link);
+    ProgramResult r = run_program(dir.path(), {"quake_v2.v2", "xlsx"});
+    EXPECT_EQ(r.status, 0) << link << r.out;
+    EXPECT_EQ(dir.read("elsewhere/precious"), "keep me") << link;
+    EXPECT_FALSE(fs::is_symlink(dir.path() + "/quake_v2.xlsx")) << link;
+    EXPECT_EQ(dir.read("quake_v2.xlsx").substr(0, 4), kZipStart) << link;
+    EXPECT_FALSE(fs::exists(dir.path() + "/quake_v2.xlsx.part")) << link;
+  }
+}
+
+}  // namespace
+}  // namespace quintrel::testing
