@@ -1,11 +1,13 @@
-// Each file drawn is read back from the disk twice: once for its time range and
-// each channel's extremes and peak, once more to put every value in its pixel
-// column. Only those columns and the page's text are held, so memory does not
-// grow with the number of values. The spectra files are short (at most 100
-// periods), so their points are kept as they are.
+// Each column or pair file drawn is read back from the disk twice: once for its
+// time range, once more to put every value in its pixel column. Only those
+// columns and the page's text are held, so memory does not grow with the number
+// of values. The spectra files are short (at most 100 periods), so their points
+// are kept as they are. Peaks and the channel table come from the run's channel
+// table, which saw every value of every channel.
 #include "columns/plot_page.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -152,10 +154,10 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
     cut_fields(line, file.heading, f);
     for (std::string_view h : f) headings.emplace_back(h);
   }
+  // The time's field takes the characters of a long line beyond the widths.
+  std::size_t rest = 0;
+  for (std::size_t c = 1; c < file.row.size(); ++c) rest += static_cast<std::size_t>(file.row[c]);
   while (in->next_line(line)) {
-    // The time's field takes the characters of a long line beyond the widths.
-    std::size_t rest = 0;
-    for (std::size_t c = 1; c < file.row.size(); ++c) rest += static_cast<std::size_t>(file.row[c]);
     float t = 0;
     if (!number(trim(line.substr(0, line.size() > rest ? line.size() - rest : 0)), t)) continue;
     t_lo = std::min(t_lo, static_cast<double>(t));

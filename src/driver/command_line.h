@@ -1,5 +1,6 @@
-// The command words: the input file name first, then "overwrite", "ktest=x"
-// "csv", "xlsx" and "plot" in any order; "help", "?..." (and "-h", "--help") ask for the usage text.
+// The command words: the input file name first, then "overwrite", "ktest=x",
+// "csv", "xlsx" and "plot" in any order; "help", "?..." (and "-h", "--help")
+// ask for the usage text.
 #pragma once
 
 #include <span>

@@ -6,8 +6,8 @@
 #include <exception>
 #include <optional>
 
-#include "columns/plot_page.h"
 #include "columns/channel_table.h"
+#include "columns/plot_page.h"
 #include "columns/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
