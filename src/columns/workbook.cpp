@@ -101,12 +101,18 @@ void Workbook::check(int error) {
   if (error != LXW_NO_ERROR) fail(lib_->lxw_strerror(static_cast<lxw_error>(error)));
 }
 
+void Workbook::prepare() {
+  if (!lib_) lib_ = std::make_unique<XlsxLibrary>();
+  if (!lib_->ok()) fail(lib_->error());
+  if (run_.fs.native_path(temp_).empty()) {
+    fail("its folder is not on a disk the workbook library can write");
+  }
+}
+
 lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
   if (!wb_) {
-    if (!lib_) lib_ = std::make_unique<XlsxLibrary>();
-    if (!lib_->ok()) fail(lib_->error());
+    prepare();
     native_ = run_.fs.native_path(temp_);
-    if (native_.empty()) fail("its folder is not on a disk the workbook library can write");
     // A leftover of an earlier run, or a link, must not be written through.
     if (run_.fs.exists(temp_)) run_.fs.remove(temp_);
     std::size_t cut = native_.find_last_of('/');

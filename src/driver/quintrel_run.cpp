@@ -55,6 +55,7 @@ void convert(Run& run, const CommandLine& cl) {
   run.mesag(identification_line(cl.infile), 2);
   int luin = run.nextlu();
   if (run.opnfil(luin, cl.infile, "input", 2) != 0) stop_run("Input file couldnt be opened");
+  if (run.workbook) run.workbook->prepare();
 
   FileDeleter runner(run.fs);
   ChannelSplitter splitter(run, cl.infile, cl.ktest);

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "driver/quintrel_run.h"
+#include "support/clock.h"
+#include "support/console.h"
+#include "support/memory_file_system.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -141,6 +146,25 @@ TEST(WorkbookRun, LinksAreReplacedNotWrittenThrough) {
     EXPECT_EQ(dir.read("quake_v2.xlsx").substr(0, 4), kZipStart) << link;
     EXPECT_FALSE(fs::exists(dir.path() + "/quake_v2.xlsx.part")) << link;
   }
+}
+
+// A run whose files are in memory has no disk for the library to write the workbook on:
+// it ends with the message before it converts anything.
+TEST(WorkbookRun, FilesInMemoryGiveTheMessage) {
+  MemoryFileSystem mem;
+  mem.files()["quake_v2.v2"] = example("quake_v2.v2");
+  std::ostringstream out;
+  std::istringstream in;
+  Console console(out, in);
+  FixedClock clock(DateTime{2024, 1, 2, 3, 4, 5});
+  std::vector<std::string> words = {"quake_v2.v2", "xlsx"};
+  EXPECT_EQ(run_quintrel(words, console, mem, clock), 1);
+  const std::string message =
+      "Could not write workbook \"quake_v2.xlsx\": its folder is not on a disk the workbook "
+      "library can write";
+  EXPECT_NE(mem.files()["quintrel.log"].find(message + "\n*Terminating*\n"), std::string::npos)
+      << mem.files()["quintrel.log"];
+  EXPECT_EQ(mem.files().size(), 2u);  // the input and the log
 }
 
 }  // namespace
