@@ -297,10 +297,11 @@ void ChannelSplitter::note_kind(int kind, std::string_view name) {
 // Every value of every channel, read back from the temporary files once they are all
 // written, for the peaks of the channel table.
 void ChannelSplitter::take_peaks(int nChns) {
-  if (!run_.channels || (nVol_ == 1 && film_)) return;
+  if (!run_.channels) return;
   static constexpr const char* kAvd[] = {"A", "V", "D"};
   for (int i = 0; i < nChns; ++i) {
     ChannelRow& row = run_.channels->row(first_row_ + static_cast<std::size_t>(i));
+    if (row.film) continue;  // its pairs were read back from its pair file
     for (KindFacts& f : row.kinds) {
       int k = f.kind == "vel" ? 1 : f.kind == "dis" ? 2 : 0;
       std::string column =

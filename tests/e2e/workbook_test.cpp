@@ -167,5 +167,68 @@ TEST(WorkbookRun, FilesInMemoryGiveTheMessage) {
   EXPECT_EQ(mem.files().size(), 2u);  // the input and the log
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The text without its workbook line; `found` counts the lines taken out.
+std::string without_workbook_line(const std::string& text, int& found) {
+  std::string kept;
+  for (const std::string& l : lines_of(text)) {
+    if (l.rfind("File ", 0) == 0 && l.find(" written as a workbook of ") != std::string::npos) {
+      ++found;
+      continue;
+    }
+    kept += l + "\n";
+  }
+  return kept;
+}
+
+// Every end-to-end case run once more with the word: the same console, log, files and
+// exit status but for the workbook, which a completed conversion adds (and its log line).
+TEST(WorkbookRun, EveryFixtureEndsAsWithoutTheWord) {
+  fs::path root = fs::path(QUINTREL_TEST_DATA) / "e2e";
+  int converted = 0;
+  for (const auto& e : fs::directory_iterator(root)) {
+    fs::path dir = e.path();
+    std::string name = dir.filename().string();
+    if (!fs::exists(dir / "input")) continue;
+    ScratchDir scratch;
+    for (const auto& [file, bytes] : read_tree((dir / "input").string()))
+      scratch.write(file, bytes);
+    std::vector<std::string> words;
+    if (fs::exists(dir / "args")) words = lines_of(read_file((dir / "args").string()));
+    if (words.empty()) continue;
+    words.push_back("xlsx");
+    std::string input = fs::exists(dir / "stdin") ? read_file((dir / "stdin").string()) : "";
+    ProgramResult r = run_program(scratch.path(), words, input);
+    EXPECT_EQ(std::to_string(r.status) + "\n", read_file((dir / "status").string())) << name;
+    int shown = 0, logged = 0;
+    EXPECT_EQ(without_workbook_line(r.out, shown), read_file((dir / "stdout").string())) << name;
+    std::map<std::string, std::string> want = read_tree((dir / "expected").string());
+    std::map<std::string, std::string> got = read_tree(scratch.path());
+    std::string workbook;
+    for (const auto& [file, bytes] : got) {
+      if (file.size() > 5 && file.compare(file.size() - 5, 5, ".xlsx") == 0) workbook = file;
+    }
+    bool complete = r.status == 0 && shown == 1;
+    EXPECT_EQ(shown, workbook.empty() ? 0 : 1) << name;
+    if (complete) {
+      ++converted;
+      EXPECT_EQ(got[workbook].substr(0, 4), kZipStart) << name;
+      got.erase(workbook);
+    }
+    if (got.count("quintrel.log"))
+      got["quintrel.log"] = without_workbook_line(got["quintrel.log"], logged);
+    if (got.count("_error.msg")) got["_error.msg"] = mask_dates(got["_error.msg"]);
+    EXPECT_EQ(logged, complete && want.count("quintrel.log") ? 1 : 0) << name;
+    EXPECT_EQ(got, want) << name;
+  }
+  EXPECT_GT(converted, 10);
+}
+
 }  // namespace
 }  // namespace quintrel::testing
