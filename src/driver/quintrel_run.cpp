@@ -84,21 +84,36 @@ int close_files(Run& run, int status) {
     run.units.close_all();
   } catch (const Stop& s) {
     run.units.drop_all();
-    run.console.stop_message(s.what());
+    run.console.failure_message(s.what());
     return kFailureStatus;
   }
   return status;
 }
 
+// A failed run's message goes to the error stream, a help request's to the output.
+void show_stop_message(Run& run, const Stop& stop) {
+  if (stop.status() == 0) {
+    run.console.stop_message(stop.what());
+    return;
+  }
+  run.console.failure_message(stop.what());
+  if (!stop.where().empty()) run.console.failure_message(stop.where());
+}
+
 int end_with(Run& run, const Stop& stop) {
   if (stop.kind() == StopKind::kLogged) {
     try {
-      run.mesag(stop.what(), 2);
+      if (stop.status() == 0) {
+        run.mesag(stop.what(), 2);
+      } else {
+        run.log.error(stop.what());
+        if (!stop.where().empty()) run.log.where(stop.where());
+      }
     } catch (const Stop&) {
-      run.console.stop_message(stop.what());
+      show_stop_message(run, stop);
     }
   } else {
-    run.console.stop_message(stop.what());
+    show_stop_message(run, stop);
   }
   return close_files(run, stop.status());
 }
@@ -118,7 +133,7 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     status = end_with(run, stop);
   } catch (const std::exception& e) {
     run.units.drop_all();
-    console.stop_message(std::string("quintrel: internal error: ") + e.what());
+    console.failure_message(std::string("quintrel: internal error: ") + e.what());
     status = kFailureStatus;
   }
   console.finish();

@@ -101,7 +101,7 @@ TEST(WorkbookRun, AStoppedRunLeavesTheEarlierWorkbookAsItWas) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_EQ(dir.read("quake_v2.xlsx"), "an earlier workbook");
   EXPECT_FALSE(fs::exists(dir.path() + "/quake_v2.xlsx.part"));
-  EXPECT_EQ(r.out.find("workbook"), std::string::npos) << r.out;
+  EXPECT_EQ((r.out + r.err).find("workbook"), std::string::npos) << r.out << r.err;
 }
 
 TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
@@ -118,12 +118,12 @@ TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
     fs::create_directory(dir.path() + "/" + c.blocker);
     ProgramResult r = run_program(dir.path(), {"quake_v2.v2", "xlsx"});
     EXPECT_EQ(r.status, 1) << c.blocker;
-    EXPECT_EQ(r.err, "") << c.blocker;
     std::vector<std::string> log = log_lines(dir);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], c.message) << c.blocker;
     EXPECT_EQ(log.back(), "*Terminating*") << c.blocker;
-    EXPECT_NE(r.out.find(std::string(c.message) + "\n"), std::string::npos) << r.out;
+    // A failure goes to standard error, as every stop does.
+    EXPECT_NE(r.err.find(std::string(c.message) + "\n"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_directory(dir.path() + "/" + c.blocker)) << c.blocker;
     // Nothing of the workbook is left under either name.
     for (const char* name : {"quake_v2.xlsx", "quake_v2.xlsx.part"}) {
@@ -208,6 +208,8 @@ TEST(WorkbookRun, EveryFixtureEndsAsWithoutTheWord) {
     EXPECT_EQ(std::to_string(r.status) + "\n", read_file((dir / "status").string())) << name;
     int shown = 0, logged = 0;
     EXPECT_EQ(without_workbook_line(r.out, shown), read_file((dir / "stdout").string())) << name;
+    std::string want_err = fs::exists(dir / "stderr") ? read_file((dir / "stderr").string()) : "";
+    EXPECT_EQ(r.err, want_err) << name;
     std::map<std::string, std::string> want = read_tree((dir / "expected").string());
     std::map<std::string, std::string> got = read_tree(scratch.path());
     std::string workbook;
