@@ -52,7 +52,8 @@ void check_in_run(std::string_view line, bool usable, int ktest) {
   std::string rdfmt, wrfmt;
   bool returned = false;
   try {
-    quintrel::parse_format(run, line, nperline, nwidth, rdfmt, wrfmt, ktest, "line 9 of input.v2");
+    quintrel::parse_format(run, line, nperline, nwidth, rdfmt, wrfmt, ktest,
+                           quintrel::Place{"input.v2", 9});
     returned = true;
   } catch (const quintrel::Stop&) {
   }

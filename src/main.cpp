@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     std::cout << quintrel::version_line("quintrel") << '\n';
     return 0;
   }
-  quintrel::Console console(std::cout, std::cin, ::isatty(STDIN_FILENO) != 0);
+  quintrel::Console console(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) != 0);
   quintrel::RealFileSystem fs;
   quintrel::SystemClock clock;
   return quintrel::run_quintrel(words, console, fs, clock);

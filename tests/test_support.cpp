@@ -59,8 +59,6 @@ std::map<std::string, std::string> read_tree(const std::string& dir) {
   return files;
 }
 
-namespace {
-
 std::string drain(int fd) {
   std::string s;
   char buf[65536];
@@ -72,8 +70,6 @@ std::string drain(int fd) {
   ::close(fd);
   return s;
 }
-
-}  // namespace
 
 ProgramResult run_program(const std::string& dir, const std::vector<std::string>& words,
                           const std::string& input) {

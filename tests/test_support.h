@@ -30,6 +30,9 @@ struct ProgramResult {
   std::string err;  ///< standard error
 };
 
+/// Reads `fd` to its end.
+std::string drain(int fd);
+
 /// Runs the real program in `dir` with `words`, feeding `input` to its standard input.
 ProgramResult run_program(const std::string& dir, const std::vector<std::string>& words,
                           const std::string& input = "");

@@ -23,6 +23,7 @@
 #include "support/stop.h"
 #include "support/team.h"
 #include "support/text.h"
+#include "support/where.h"
 
 namespace quintrel {
 
@@ -104,6 +105,8 @@ struct ChnTmpfileWriter::Block : JobPool::Job {
   int count = 0;  // lines of the block the run found
   std::unique_ptr<ByteSource> source;
   std::string input_name, tmp_name;
+  long before = 0;    // the line of the input before the block
+  std::string block;  // what the block holds, for messages
   std::unique_ptr<ByteSink> sink;
   int missing = 0;         // a line the helper did not find (the file changed)
   std::exception_ptr why;  // the helper's failure
@@ -132,7 +135,16 @@ ChnTmpfileWriter::~ChnTmpfileWriter() {
 
 void ChnTmpfileWriter::settle(const Block& b) {
   if (b.why) std::rethrow_exception(b.why);
-  if (b.missing) run_.nerrmsg(rd_err(b.missing), 2);
+  if (b.missing) missing_line(b.input_name, b.before, b.missing, b.shape.nlines, b.block);
+}
+
+// A line is missing only where the file ends: the line before it is the file's last.
+void ChnTmpfileWriter::missing_line(const std::string& input, long before, int k, int nlines,
+                                    std::string_view block) {
+  std::string what = "inside the " + std::string(block) + ", after " + std::to_string(k - 1) +
+                     " of their " + std::to_string(nlines) + " lines";
+  run_.nerrmsg(rd_err(k), 2, where_line(Place{input, before + k - 1, true}, what));
+  stop_run(" ");  // not reached: the fatal code ends the run
 }
 
 void ChnTmpfileWriter::poll() {
@@ -171,7 +183,7 @@ void ChnTmpfileWriter::hand_over(std::unique_ptr<Block> b) {
 
 int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline,
                                         int StaChn, std::string_view rdfmt, std::string_view wrfmt,
-                                        int ktest) {
+                                        int ktest, std::string_view block_name) {
   poll();
   if (lu_ < 0) lu_ = run_.nextlu();
   if (ktest >= 1) {
@@ -198,6 +210,7 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
 
   TextReader& in = run_.units.reader(lu);
   TextWriter& out = run_.units.writer(lu_);
+  long before = in.line_number();
   std::unique_ptr<ByteSource> again;
   if (ktest == 0 && b.nlines >= kLinesForHelper && out.writes_on_any_thread() && in.offset() >= 0) {
     again = in.source().reopen_at(in.offset());
@@ -205,6 +218,8 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   if (again && again->reads_on_any_thread() && helper_threads(kHelpers) > 0) {
     auto block = std::make_unique<Block>();
     block->input_name = in.name();
+    block->before = before;
+    block->block = std::string(block_name);
     block->source = std::move(again);
     std::size_t usual = static_cast<std::size_t>(b.straight >= nperline ? nperline * b.width : 0);
     block->count = static_cast<int>(in.skip_lines(static_cast<std::size_t>(b.nlines), usual));
@@ -215,13 +230,15 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
     hand_over(std::move(block));
     if (count < nlines) {
       drain();
-      run_.nerrmsg(rd_err(count + 1), 2);
+      missing_line(in.name(), before, count + 1, nlines, block_name);
     }
     return 0;
   }
 
   fields_.assign(static_cast<std::size_t>(std::max(b.read.text_count(), nperline)), {});
-  if (int k = copy_lines(in, out, b, b.nlines, fields_)) run_.nerrmsg(rd_err(k), 2);
+  if (int k = copy_lines(in, out, b, b.nlines, fields_)) {
+    missing_line(in.name(), before, k, b.nlines, block_name);
+  }
   run_.units.close(lu_);
   if (ktest >= 1) run_.console.line("<<Lv write_chn_tmpfile");
   return 0;

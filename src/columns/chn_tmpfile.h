@@ -34,8 +34,11 @@ class ChnTmpfileWriter {
 
   /// Copies the `npts` values of the block that starts at the next line of the input
   /// unit `lu`, `nperline` to a line, split by `rdfmt` and written one per line by `wrfmt`.
+  /// `block` names the block in the message of a file that ends inside it
+  /// ("accel values of channel 2").
   int write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline, int StaChn,
-                        std::string_view rdfmt, std::string_view wrfmt, int ktest);
+                        std::string_view rdfmt, std::string_view wrfmt, int ktest,
+                        std::string_view block = "values");
   /// Waits until every block handed to a helper is copied and its file closed; the
   /// first that failed, in the order of the blocks, ends the run.
   void drain();
@@ -54,6 +57,10 @@ class ChnTmpfileWriter {
   struct Block;                                // a block handed to a helper
   void hand_over(std::unique_ptr<Block> b);
   void settle(const Block& b);
+  /// Ends the run for a block whose line `k` (of `nlines`, from the line after `before`)
+  /// is missing.
+  [[noreturn]] void missing_line(const std::string& input, long before, int k, int nlines,
+                                 std::string_view block);
   Run& run_;
   int lu_ = -1;
   std::vector<std::string_view> fields_;       // one input line's fields, reused

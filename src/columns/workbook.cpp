@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "columns/channel_table.h"
 #include "columns/hdr_file.h"
@@ -29,6 +30,14 @@ namespace quintrel {
 namespace {
 
 constexpr int kMaxRows = 1048576;  // rows a sheet holds
+
+// The library names its temporary files with rand() and dates a workbook with gmtime(),
+// neither safe on two threads at once (many conversions of a batch): the calls that use
+// them take turns, in the whole process, as the library itself is one for the process.
+std::mutex& library_turns() {
+  static std::mutex turns;
+  return turns;
+}
 
 // The cells of `line` at `widths`, as the CSV twin cuts them: extra characters go to
 // the first cell, missing ones are blanks.
@@ -74,7 +83,10 @@ Workbook::~Workbook() {
 }
 
 void Workbook::drop() {
-  if (wb_) lib_->lxw_workbook_free(wb_);
+  if (wb_) {
+    std::lock_guard<std::mutex> turn(library_turns());
+    lib_->lxw_workbook_free(wb_);
+  }
   wb_ = nullptr;
   if (!native_.empty() && run_.fs.exists(temp_)) run_.fs.remove(temp_);
 }
@@ -89,12 +101,18 @@ void Workbook::check(int error) {
   if (error != LXW_NO_ERROR) fail(lib_->lxw_strerror(static_cast<lxw_error>(error)));
 }
 
+void Workbook::prepare() {
+  if (!lib_) lib_ = std::make_unique<XlsxLibrary>();
+  if (!lib_->ok()) fail(lib_->error());
+  if (run_.fs.native_path(temp_).empty()) {
+    fail("its folder is not on a disk the workbook library can write");
+  }
+}
+
 lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
   if (!wb_) {
-    if (!lib_) lib_ = std::make_unique<XlsxLibrary>();
-    if (!lib_->ok()) fail(lib_->error());
+    prepare();
     native_ = run_.fs.native_path(temp_);
-    if (native_.empty()) fail("its folder is not on a disk the workbook library can write");
     // A leftover of an earlier run, or a link, must not be written through.
     if (run_.fs.exists(temp_)) run_.fs.remove(temp_);
     std::size_t cut = native_.find_last_of('/');
@@ -103,10 +121,15 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpdir_.data();
     options.use_zip64 = LXW_TRUE;
+    std::lock_guard<std::mutex> turn(library_turns());
     wb_ = lib_->workbook_new_opt(native_.c_str(), &options);
     if (!wb_) fail(std::strerror(ENOMEM));
   }
-  lxw_worksheet* ws = lib_->workbook_add_worksheet(wb_, sheet.c_str());
+  lxw_worksheet* ws = nullptr;
+  {
+    std::lock_guard<std::mutex> turn(library_turns());
+    ws = lib_->workbook_add_worksheet(wb_, sheet.c_str());
+  }
   if (!ws) fail("no sheet \"" + sheet + "\" could be added");
   ++sheets_;
   count_ = &counts_["xl/worksheets/sheet" + std::to_string(sheets_) + ".xml"];
@@ -280,7 +303,11 @@ std::string Workbook::finish(const ChannelTable& table) {
   made.reset();
   lxw_workbook* wb = wb_;
   wb_ = nullptr;  // closed, whatever comes of it
-  lxw_error e = lib_->workbook_close(wb);
+  lxw_error e = LXW_NO_ERROR;
+  {
+    std::lock_guard<std::mutex> turn(library_turns());
+    e = lib_->workbook_close(wb);
+  }
   if (e != LXW_NO_ERROR) fail(lib_->lxw_strerror(e));
   std::unique_ptr<ByteSource> back = run_.fs.open_read(temp_, err);
   if (!back) fail(std::strerror(err));

@@ -35,6 +35,9 @@ class Workbook {
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
 
+  /// Loads the workbook library and checks that the workbook's folder is on a disk it
+  /// can write, so that a run that cannot write its workbook ends before converting.
+  void prepare();
   /// Adds the sheet `sheet` holding the closed fixed-column file `file`, each line cut
   /// by `layout` as its CSV twin is: the heading row as text and frozen, then one row
   /// per line, each field a cell of its own.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "columns/dropped_values.h"
 #include "columns/workbook.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
@@ -161,7 +162,8 @@ void ColumnFileWriter::fail(int j0) {
 
 int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd, int nChns,
                                  std::span<const int> chnlist, int npts, float dt,
-                                 std::span<const int> nwidth, int ktest) {
+                                 std::span<const int> nwidth, int ktest,
+                                 std::span<const int> counts) {
   if (ktest >= 1) run_.console.line(" >>In write_cols, avd = " + std::string(avd));
   std::string ext = column_extension(avd);
   std::string name = output_names(run_.fs, infile).with(ext);
@@ -239,6 +241,9 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   run_.mesag("File " + name + " written with" + format_int(nChns, 3) + " columns of " +
                  kind_word(ext) + " data, and time in Col 1.",
              2);
+  std::string dropped =
+      dropped_values_line(name, npts, chns, counts.first(std::min(counts.size(), chns.size())));
+  if (!dropped.empty()) run_.log.mesag_wrapped(dropped, 2);
   if (run_.csv_twins) run_.mesag(twin_.write(name, column_layout(avd, chns, nwidth), ktest), 2);
   if (run_.plot.wanted) {
     CsvLayout cells = column_layout(avd, chns, nwidth);

@@ -27,10 +27,11 @@ class ColumnFileWriter {
  public:
   explicit ColumnFileWriter(Run& run) : run_(run), twin_(run) {}
   /// Joins the first `npts` lines of the temporary files of kind `avd` of the first
-  /// `nChns` channels of `chnlist`; channel i's values are `nwidth[i]` wide.
+  /// `nChns` channels of `chnlist`; channel i's values are `nwidth[i]` wide. With
+  /// `counts` (each channel's value count), the values left out are logged.
   int write_cols(const std::string& infile, std::string_view avd, int nChns,
                  std::span<const int> chnlist, int npts, float dt, std::span<const int> nwidth,
-                 int ktest);
+                 int ktest, std::span<const int> counts = {});
 
  private:
   static constexpr std::size_t kSharedRun = 1 << 18;  // bytes of rows when shared out

@@ -154,16 +154,16 @@ FileReport convert(const Job& job, const BatchOptions& opts) {
   if (opts.plot) words.push_back("plot");
   RealFileSystem folder(job.folder), source;
   RedirectFileSystem fs(folder, job.name, source, job.input);
-  std::ostringstream shown;
+  std::ostringstream shown, failures;
   std::istringstream no_answer;
-  Console console(shown, no_answer);
+  Console console(shown, failures, no_answer);
   SystemClock clock;
   int status = run_quintrel(words, console, fs, clock);
 
   r.channels =
       static_cast<int>(std::count_if(fs.written().begin(), fs.written().end(), is_header_file));
   r.ok = status == 0;
-  r.message = r.ok ? "ok" : last_console_message(shown.str());
+  r.message = r.ok ? "ok" : last_console_message(failures.str());
   if (r.message.empty()) r.message = "failed with exit status " + std::to_string(status);
   return r;
 }
@@ -218,7 +218,9 @@ std::string last_console_message(std::string_view console_text) {
     std::size_t cr = line.find_last_of('\r');
     if (cr != std::string_view::npos) line.remove_prefix(cr + 1);  // what an overprint leaves
     line = trim_right(line);
-    if (!trim(line).empty() && line != "*Terminating*") found = line;
+    // Lines set in by two blanks say where the error was met, or the system's reason.
+    bool set_in = line.starts_with("  ");
+    if (!trim(line).empty() && !set_in && line != "*Terminating*") found = line;
     start = end + 1;
   }
   return std::string(found);

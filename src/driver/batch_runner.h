@@ -21,8 +21,9 @@ struct FileReport {
   std::string message;  ///< "ok", or why the file failed
 };
 
-/// The last stop or fatal message a run showed on its console (its final non-blank line
-/// other than "*Terminating*"); empty when it showed none.
+/// The last stop or fatal message a run showed on its console's error stream: its final
+/// non-blank line other than "*Terminating*" and the lines set in by two blanks that
+/// follow a message (where it was met, the system's reason); empty when it showed none.
 std::string last_console_message(std::string_view console_text);
 
 /// The summary lines, one per file, names padded to a common width.

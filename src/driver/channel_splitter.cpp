@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "columns/channel_table.h"
 #include "support/fixed_io.h"
@@ -16,7 +17,9 @@
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "support/where.h"
 #include "volume/parse_format.h"
+#include "volume/stated_spacing.h"
 
 namespace quintrel {
 
@@ -50,9 +53,16 @@ int clamped(long long v) {
 
 }  // namespace
 
-bool read_chn_endflag(Run& run, int lu, std::string_view flag) {
+bool read_chn_endflag(Run& run, int lu, std::string_view flag, std::string_view channel,
+                      std::string* seen) {
   std::string_view line;
-  if (!run.units.reader(lu).next_line(line)) run.nerrmsg("Err reading chn endflag; Stop", 2);
+  TextReader& in = run.units.reader(lu);
+  if (!in.next_line(line)) {
+    run.nerrmsg("Err reading chn endflag; Stop", 2,
+                where_line(place_of(in, true),
+                           "before the end-of-channel line of " + std::string(channel)));
+  }
+  if (seen) *seen = fit(line, kLineWidth);
   return fit(line, flag.size()) == flag;
 }
 
@@ -92,6 +102,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     if (!in.next_line(first)) break;
     if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
     h_.txt[0] = fit(first, kLineWidth);
+    first_ = place_of(in);
     if (!take_volume()) {
       settle();
       return Outcome::kResponse;
@@ -113,6 +124,11 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     end_channel(lu);
   }
   settle();
+  // A file without a channel has nothing to convert: a success would be a false report.
+  if (ichn_ == 1) {
+    stop_run("Error - file " + infile_ + " holds no channel; Stop", kFailureStatus,
+             StopKind::kLogged);
+  }
   take_peaks(ichn_ - 1);
   assemble(ichn_ - 1);
   return Outcome::kDone;
@@ -129,23 +145,45 @@ void ChannelSplitter::settle() {
 bool ChannelSplitter::take_volume() {
   int vol = volume_word(lowered(h_.txt[0]));
   if (vol == 3) return false;
-  if (vol == 0) run_.nerrmsg("Error - file not a DORVA data file; Stop", 2);
+  if (vol == 0) {
+    run_.nerrmsg("Error - file not a DORVA data file; Stop", 2,
+                 where_line(first_, quoted(h_.txt[0]) +
+                                        " does not begin with \"UNCORRECTED\", \"CORRECTED\" or "
+                                        "\"RESPONSE\""));
+  }
   nVol_ = vol;
   ntxt_ = text_lines_of(vol);
   nrhdr_ = real_values_of(vol);
   if (ichn_ == 1) refVol_ = nVol_;
-  if (nVol_ != refVol_) run_.nerrmsg("Error: Vol change within file", 2);
+  if (nVol_ != refVol_) {
+    run_.nerrmsg("Error: Vol change within file", 2,
+                 where_line(first_, quoted(h_.txt[0]) + " starts a V" + std::to_string(nVol_) +
+                                        " channel in a V" + std::to_string(refVol_) + " file"));
+  }
   return true;
 }
 
+// Every part is read, as the headers have fixed line counts; the first failure is named.
 void ChannelSplitter::read_headers(TextReader& in) {
   ReadResult text = read_text_lines(
       in, std::span<std::string>(h_.txt).subspan(1, static_cast<std::size_t>(ntxt_ - 1)));
   ReadResult ints = read_int_header(in, h_);
   ReadResult reals = read_real_header(in, h_, nrhdr_);
-  if (text.status != kReadOk || ints.status != kReadOk || reals.status != kReadOk) {
-    run_.nerrmsg("Err: Bad header", 2);
+  const std::pair<const ReadResult*, const char*> parts[] = {
+      {&text, "text header"}, {&ints, "integer header"}, {&reals, "real header"}};
+  for (const auto& [r, part] : parts) {
+    if (r->status == kReadOk) continue;
+    std::string whose = std::string(part) + " of " + channel();
+    bool at_end = r->status == kReadEnd;
+    Place place{in.name(), at_end ? r->line - 1 : r->line, at_end};
+    run_.nerrmsg(
+        "Err: Bad header", 2,
+        where_line(place, at_end ? "inside the " + whose : r->detail + ", in the " + whose));
   }
+}
+
+std::string ChannelSplitter::channel() const {
+  return "channel " + std::to_string(ichn_);
 }
 
 void ChannelSplitter::check_channel() {
@@ -200,6 +238,7 @@ int ChannelSplitter::v1_count() const {
 
 void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   dt_[0] = h_.Rhdr(13) / 1000.0f;
+  used_[0] = dt_[0];
   npts_[0] = v1_count();
   if (film_) {
     // A film channel has no announcing line: its text header names the unit.
@@ -213,8 +252,8 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
     return;
   }
   std::string_view line;
-  if (!in.next_line(line)) stop_run("Err reading v1 format line");
-  copy_block(in, lu, 0, "A1", fit(line, kLineWidth));
+  if (!in.next_line(line)) missing_format_line(in, "Err reading v1 format line", "accel");
+  copy_block(in, lu, 0, "A1", "accel", fit(line, kLineWidth));
   note_kind(0, "ac1");
 }
 
@@ -224,9 +263,9 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
     dt_[k] = h_.Rhdr(b.dt_at);
     npts_[k] = h_.Ihdr(b.npts_at);
     std::string_view line;
-    if (!in.next_line(line)) stop_run(b.no_line);
+    if (!in.next_line(line)) missing_format_line(in, b.no_line, b.word);
     // A film record's blocks always stand 8 values of 10 characters to a line.
-    copy_block(in, lu, k, b.avd, fit(film_ ? " (8f10.3)" : line, kLineWidth));
+    copy_block(in, lu, k, b.avd, b.word, fit(film_ ? " (8f10.3)" : line, kLineWidth));
     note_kind(k, column_extension(b.avd).substr(1));
   }
   if (ktest_ >= 1) {
@@ -235,28 +274,68 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
   }
 }
 
+void ChannelSplitter::missing_format_line(TextReader& in, const char* message, const char* word) {
+  stop_run_at(message, where_line(place_of(in, true), "before the " + std::string(word) +
+                                                          " format line of " + channel()));
+}
+
 void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
-                                 std::string line) {
-  std::string where = "line " + std::to_string(in.line_number()) + " of " + in.name();
+                                 std::string_view word, std::string line) {
+  Place place = place_of(in);
   if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), line);
-  parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, where);
-  tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_);
+  parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
+  take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
+  tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_,
+                         std::string(word) + " values of " + channel());
   widths_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
 }
 
+// The time column follows the spacing the announcing line states where the header's
+// time step is another (older V2 files hold .200 for .020 in Rhdr(74) and Rhdr(75)).
+// A V2 film record's blocks arrive here as " (8f10.3)", whatever their lines say.
+void ChannelSplitter::take_spacing(int kind, std::string_view line, const std::string& where) {
+  std::size_t k = static_cast<std::size_t>(kind);
+  used_[k] = dt_[k];
+  std::optional<StatedSpacing> stated = stated_spacing(line);
+  if (!stated || !spacing_differs(dt_[k], stated->seconds)) return;
+  used_[k] = stated->seconds;
+  std::string said = "Chn " + std::to_string(StaChn_) + ": " + kV2Blocks[k].word + " time step " +
+                     header_time_step(dt_[k]) + " in the real header, " + stated->text + " in " +
+                     where + "; " + stated->text + " used";
+  for (const std::string& piece :
+       wrap_at_commas(said, MessageLog::kLongestMessage, MessageLog::kContinued)) {
+    pairs_.log(piece);
+  }
+}
+
 void ChannelSplitter::end_channel(int lu) {
-  if (!read_chn_endflag(run_, lu, kEndOfChannel)) {
-    run_.nerrmsg("Err: End-of-Chn flag not found", 2);
+  std::string seen;
+  if (!read_chn_endflag(run_, lu, kEndOfChannel, channel(), &seen)) {
+    run_.nerrmsg("Err: End-of-Chn flag not found", 2,
+                 where_line(place_of(run_.units.reader(lu)),
+                            quoted(seen) + " is not the end-of-channel line (\"" +
+                                std::string(kEndOfChannel) + "\") of " + channel()));
   }
   if (nVol_ == 1 && film_) pairs_.report();
   if (ichn_ == 1) {
     refDt_ = dt_;
+    refUsed_ = used_;
     minPts_ = npts_;
   }
+  // The headers' steps are checked as they stand; the steps the time columns take
+  // must agree as well, or one column file would mix channels of different spacings.
   for (int k = 0; k < kKinds; ++k) {
-    if (std::fabs(dt_[k] - refDt_[k]) > kDtTolerance) stop_run(kDtChanged[k]);
+    std::size_t i = static_cast<std::size_t>(k);
+    if (std::fabs(dt_[i] - refDt_[i]) > kDtTolerance ||
+        std::fabs(used_[i] - refUsed_[i]) > kDtTolerance) {
+      stop_run(kDtChanged[k]);
+    }
   }
-  for (int k = 0; k < kKinds; ++k) minPts_[k] = std::min(minPts_[k], npts_[k]);
+  for (int k = 0; k < kKinds; ++k) {
+    std::size_t i = static_cast<std::size_t>(k);
+    minPts_[i] = std::min(minPts_[i], npts_[i]);
+    counts_[i][static_cast<std::size_t>(ichn_ - 1)] = npts_[i];
+  }
 }
 
 void ChannelSplitter::assemble(int nChns) {
@@ -264,13 +343,14 @@ void ChannelSplitter::assemble(int nChns) {
   if (nVol_ == 1) {
     // A film record's pair files are its result.
     if (!film_) {
-      cols_.write_cols(infile_, "A1", nChns, chns, minPts_[0], dt_[0], widths_[0], ktest_);
+      cols_.write_cols(infile_, "A1", nChns, chns, minPts_[0], used_[0], widths_[0], ktest_,
+                       counts_[0]);
     }
     return;
   }
   for (int k = 0; k < kKinds; ++k) {
-    cols_.write_cols(infile_, kV2Blocks[k].avd, nChns, chns, minPts_[k], dt_[k], widths_[k],
-                     ktest_);
+    cols_.write_cols(infile_, kV2Blocks[k].avd, nChns, chns, minPts_[k], used_[k], widths_[k],
+                     ktest_, counts_[static_cast<std::size_t>(k)]);
   }
 }
 
@@ -297,9 +377,12 @@ void ChannelSplitter::note_kind(int kind, std::string_view name) {
     peaks_.take_pairs(output_names(run_.fs, infile_).with("." + chn), "v1Achn" + chn, f);
     return;
   }
-  float dt = dt_[static_cast<std::size_t>(kind)];
+  // The step the time column takes: the header's, or the announcing line's where that
+  // states another.
+  std::size_t k = static_cast<std::size_t>(kind);
+  float dt = used_[k];
   f.step = dt;
-  f.step_from = StepSource::kHeader;
+  f.step_from = used_[k] != dt_[k] ? StepSource::kAnnouncingLine : StepSource::kHeader;
   f.first_time = 0;
   f.last_time = static_cast<double>(dt * static_cast<float>(n - 1));
 }
@@ -307,10 +390,11 @@ void ChannelSplitter::note_kind(int kind, std::string_view name) {
 // Every value of every channel, read back from the temporary files once they are all
 // written, for the peaks of the channel table.
 void ChannelSplitter::take_peaks(int nChns) {
-  if (!run_.channels || (nVol_ == 1 && film_)) return;
+  if (!run_.channels) return;
   static constexpr const char* kAvd[] = {"A", "V", "D"};
   for (int i = 0; i < nChns; ++i) {
     ChannelRow& row = run_.channels->row(first_row_ + static_cast<std::size_t>(i));
+    if (row.film) continue;  // its pairs were read back from its pair file
     for (KindFacts& f : row.kinds) {
       int k = f.kind == "vel" ? 1 : f.kind == "dis" ? 2 : 0;
       std::string column =

@@ -13,6 +13,7 @@
 #include "columns/hdr_file.h"
 #include "columns/vol1_pairs.h"
 #include "columns/write_cols.h"
+#include "support/where.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {
@@ -21,8 +22,10 @@ struct Run;
 class TextReader;
 
 /// Reads the end-of-channel line from unit `lu`: true when it begins with `flag`;
-/// a missing line is a fatal error.
-bool read_chn_endflag(Run& run, int lu, std::string_view flag);
+/// a missing line is a fatal error, said to end `channel` ("channel 2").
+/// `seen`, when given, receives the line read.
+bool read_chn_endflag(Run& run, int lu, std::string_view flag,
+                      std::string_view channel = "the channel", std::string* seen = nullptr);
 
 class ChannelSplitter {
  public:
@@ -45,7 +48,10 @@ class ChannelSplitter {
   void identify();
   void copy_v1(TextReader& in, int lu);
   void copy_v2(TextReader& in, int lu);
-  void copy_block(TextReader& in, int lu, int kind, std::string_view avd, std::string line);
+  [[noreturn]] void missing_format_line(TextReader& in, const char* message, const char* word);
+  void copy_block(TextReader& in, int lu, int kind, std::string_view avd, std::string_view word,
+                  std::string line);
+  void take_spacing(int kind, std::string_view line, const std::string& where);
   void end_channel(int lu);
   void assemble(int nChns);
   void note_channel();
@@ -53,6 +59,7 @@ class ChannelSplitter {
   void take_peaks(int nChns);
   void settle();
   int v1_count() const;
+  std::string channel() const;  // "channel 2", for the lines saying where
 
   Run& run_;
   std::string infile_;
@@ -63,11 +70,13 @@ class ChannelSplitter {
 
   // The channel being read, counted from 1.
   int ichn_ = 0;
+  Place first_;  // its first line
   ChannelHeaders h_;
   int StaChn_ = 0;
   bool film_ = false;
   std::array<int, kKinds> npts_{};
-  std::array<float, kKinds> dt_{};
+  std::array<float, kKinds> dt_{};    // the header's time steps
+  std::array<float, kKinds> used_{};  // the time steps the column files take
 
   // The last descriptor analysed.
   int nperline_ = 0, nwidth_ = 0;
@@ -76,8 +85,9 @@ class ChannelSplitter {
   // Kept over the whole run.
   std::array<int, kMaxChannels> chnlist_{};
   std::array<std::array<int, kMaxChannels>, kKinds> widths_{};  // value width per kind, channel
-  std::array<float, kKinds> refDt_{};
+  std::array<float, kKinds> refDt_{}, refUsed_{};
   std::array<int, kKinds> minPts_{};
+  std::array<std::array<int, kMaxChannels>, kKinds> counts_{};  // value count per kind, channel
 
   HdrFileWriter hdr_;
   ChnTmpfileWriter tmp_;

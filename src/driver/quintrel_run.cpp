@@ -61,6 +61,7 @@ void convert(Run& run, const CommandLine& cl) {
   run.mesag(identification_line(cl.infile), 2);
   int luin = run.nextlu();
   if (run.opnfil(luin, cl.infile, "input", 2) != 0) stop_run("Input file couldnt be opened");
+  if (run.workbook) run.workbook->prepare();
 
   FileDeleter runner(run.fs);
   ChannelSplitter splitter(run, cl.infile, cl.ktest);
@@ -91,21 +92,36 @@ int close_files(Run& run, int status) {
     run.units.close_all();
   } catch (const Stop& s) {
     run.units.drop_all();
-    run.console.stop_message(s.what());
+    run.console.failure_message(s.what());
     return kFailureStatus;
   }
   return status;
 }
 
+// A failed run's message goes to the error stream, a help request's to the output.
+void show_stop_message(Run& run, const Stop& stop) {
+  if (stop.status() == 0) {
+    run.console.stop_message(stop.what());
+    return;
+  }
+  run.console.failure_message(stop.what());
+  if (!stop.where().empty()) run.console.failure_message(stop.where());
+}
+
 int end_with(Run& run, const Stop& stop) {
   if (stop.kind() == StopKind::kLogged) {
     try {
-      run.mesag(stop.what(), 2);
+      if (stop.status() == 0) {
+        run.mesag(stop.what(), 2);
+      } else {
+        run.log.error(stop.what());
+        if (!stop.where().empty()) run.log.where(stop.where());
+      }
     } catch (const Stop&) {
-      run.console.stop_message(stop.what());
+      show_stop_message(run, stop);
     }
   } else {
-    run.console.stop_message(stop.what());
+    show_stop_message(run, stop);
   }
   return close_files(run, stop.status());
 }
@@ -136,7 +152,7 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     status = end_with(run, stop);
   } catch (const std::exception& e) {
     run.units.drop_all();
-    console.stop_message(std::string("quintrel: internal error: ") + e.what());
+    console.failure_message(std::string("quintrel: internal error: ") + e.what());
     status = kFailureStatus;
   }
   status = settle_page(run, status);

@@ -51,10 +51,17 @@ std::string err_check_line(int ival, int iexpect, std::string_view msg) {
   return line;
 }
 
-int err_check(Run& run, int ival, int iexpect, std::string_view msg, std::string_view action) {
+int err_check(Run& run, int ival, int iexpect, std::string_view msg, std::string_view action,
+              std::string_view where) {
   if (ival == iexpect) return 0;
-  run.mesag(err_check_line(ival, iexpect, msg), 2);
-  if (same_text(action, "stop")) stop_run("Stopping..");
+  bool stop = same_text(action, "stop");
+  if (stop) {
+    run.log.error(err_check_line(ival, iexpect, msg));
+  } else {
+    run.mesag(err_check_line(ival, iexpect, msg), 2);
+  }
+  if (!where.empty()) run.log.where(where, stop);
+  if (stop) stop_run("Stopping..");
   return 0;
 }
 

@@ -19,8 +19,10 @@ bool present_in_string(std::string_view key, std::string_view text);
 /// or "Error writing err msg in err_check" when `msg` is too long for 82 characters.
 std::string err_check_line(int ival, int iexpect, std::string_view msg);
 
-/// Logs err_check_line when `ival` differs from `iexpect`; with `action` "stop" the
+/// Logs err_check_line when `ival` differs from `iexpect`, followed by `where` (the line
+/// saying where, when not empty); with `action` "stop" both are failure messages and the
 /// run then ends with the stop message "Stopping..". Returns 0.
-int err_check(Run& run, int ival, int iexpect, std::string_view msg, std::string_view action);
+int err_check(Run& run, int ival, int iexpect, std::string_view msg, std::string_view action,
+              std::string_view where = {});
 
 }  // namespace quintrel

@@ -20,6 +20,7 @@
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "support/where.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {
@@ -52,11 +53,16 @@ class Vol3Conversion {
 
  private:
   bool read_channel(int iChn);
-  void check(int status, std::string_view msg) { err_check(run_, status, 0, msg, "stop"); }
+  void check(int status, std::string_view msg, std::string_view where = {}) {
+    err_check(run_, status, 0, msg, "stop", where);
+  }
+  void check_read(const ReadResult& r, std::string_view msg, const std::string& part);
+  std::string at_end(const std::string& what) { return where_line(place_of(in(), true), what); }
+  std::string of_channel() const { return " of channel " + std::to_string(iChn_); }
   void check_counts(int iChn);
   void log_identification(int iChn);
-  int read_reals(std::span<float> table, int n);
-  void read_current_line();
+  ReadResult read_reals(std::span<float> table, int n);
+  bool read_current_line();
   void fourier_search(int iChn);
   void read_damping_blocks(int iChn);
   void set_presence_flags();
@@ -87,6 +93,7 @@ class Vol3Conversion {
   std::array<bool, kFlags> have_{};
   std::string line_ = std::string(kLineWidth, ' ');  // the last search or title line
   int nChns_ = 0, staChn_ = 0, nPrds_ = 0, nDamps_ = 0;
+  int iChn_ = 0;  // the channel being read
   int firstPrds_ = 0, firstDamps_ = 0;
 };
 
@@ -102,7 +109,8 @@ void Vol3Conversion::convert(CommandRunner& runner) {
     nChns_ = iChn;
   }
   if (nChns_ <= 0) {
-    run_.mesag("*Error - Number of chns <= 0; stop", 2);
+    run_.log.error("*Error - Number of chns <= 0; stop");
+    run_.log.where(at_end("inside the text header of channel 1"));
     stop_run("Stop - Program terminated.");
   }
 
@@ -123,6 +131,7 @@ void Vol3Conversion::convert(CommandRunner& runner) {
 
 // One channel; false when its text header meets the end of the file.
 bool Vol3Conversion::read_channel(int iChn) {
+  iChn_ = iChn;
   ReadResult r = read_text_lines(in(), std::span<std::string>(h_.txt).first(kV3TextLines));
   if (r.status == kReadEnd) return false;
   if (ktest_ >= 2) {
@@ -133,17 +142,18 @@ bool Vol3Conversion::read_channel(int iChn) {
     }
   }
   check(r.status, "v3file txt hdr read err, ioer");
-  check(read_int_header(in(), h_).status, "v3file Ihdr read err, ioer");
+  check_read(read_int_header(in(), h_), "v3file Ihdr read err, ioer", "integer header");
   staChn_ = h_.Ihdr(3);
   nPrds_ = h_.Ihdr(68);
   nDamps_ = h_.Ihdr(69);
   chnlist_[static_cast<std::size_t>(iChn - 1)] = staChn_;
   trace_headers();
   check_counts(iChn);
-  check(read_real_header(in(), h_, kV3RealHeader).status, "v3file Rhdr read err, ioer");
+  check_read(read_real_header(in(), h_, kV3RealHeader), "v3file Rhdr read err, ioer",
+             "real header");
   log_identification(iChn);
-  check(read_reals(damps_, nDamps_), "Err reading dampings, ioer");
-  check(read_reals(prds_, nPrds_), "Err reading Prds, ioer");
+  check_read(read_reals(damps_, nDamps_), "Err reading dampings, ioer", "damping values");
+  check_read(read_reals(prds_, nPrds_), "Err reading Prds, ioer", "periods");
   fourier_search(iChn);
   read_damping_blocks(iChn);
   note_channel();
@@ -221,18 +231,30 @@ void Vol3Conversion::log_identification(int iChn) {
   run_.mesag(h_.Txthdr(9), 2);
 }
 
-// n values, 8 to a line; the section takes one line even when n is 0.
-int Vol3Conversion::read_reals(std::span<float> table, int n) {
-  if (n <= 0) return skip_lines(in(), 1).status;
-  return read_real_values(in(), table.first(static_cast<std::size_t>(n)), kRealPerLine, kRealWidth,
-                          kRealDecimals)
-      .status;
+// A read that failed: the end of the file inside `part` of the channel, or a bad field.
+void Vol3Conversion::check_read(const ReadResult& r, std::string_view msg,
+                                const std::string& part) {
+  if (r.status == kReadOk) return;
+  std::string whose = part + of_channel();
+  bool end = r.status == kReadEnd;
+  Place place{in().name(), end ? r.line - 1 : r.line, end};
+  check(r.status, msg,
+        where_line(place, end ? "inside the " + whose : r.detail + ", in the " + whose));
 }
 
-// Where the end of the file is met, the line reads as blank.
-void Vol3Conversion::read_current_line() {
+// n values, 8 to a line; the section takes one line even when n is 0.
+ReadResult Vol3Conversion::read_reals(std::span<float> table, int n) {
+  if (n <= 0) return skip_lines(in(), 1);
+  return read_real_values(in(), table.first(static_cast<std::size_t>(n)), kRealPerLine, kRealWidth,
+                          kRealDecimals);
+}
+
+// Where the end of the file is met, the line reads as blank; false then.
+bool Vol3Conversion::read_current_line() {
   std::string_view l;
-  line_ = fit(in().next_line(l) ? l : std::string_view(), kLineWidth);
+  bool got = in().next_line(l);
+  line_ = fit(got ? l : std::string_view(), kLineWidth);
+  return got;
 }
 
 void Vol3Conversion::fourier_search(int iChn) {
@@ -245,7 +267,7 @@ void Vol3Conversion::fourier_search(int iChn) {
     run_.console.line("Fourier string=" + std::string(trim_right(line_.substr(0, 50))));
   // A whole word ends the search, but any "fourier" announces the block.
   if (line_.find("fourier") != std::string::npos) {
-    check(skip_lines(in(), kBlockLines).status, "Err reading FS, ioer");
+    check_read(skip_lines(in(), kBlockLines), "Err reading FS, ioer", "Fourier spectra");
   } else if (iChn == 1) {
     run_.mesag("No Fourier spectra in V3 file", 2);
   }
@@ -253,16 +275,23 @@ void Vol3Conversion::fourier_search(int iChn) {
 
 void Vol3Conversion::read_damping_blocks(int iChn) {
   spectra_.fill(' ');  // what this channel does not fill is written as blanks
-  static constexpr std::array<std::pair<Flag, const char*>, 3> kSkipped = {{
-      {kHaveTtSd, "Err reading ttSd, ioer"},
-      {kHaveTtSv, "Err reading ttSv, ioer"},
-      {kHaveTtSa, "Err reading ttSa, ioer"},
+  struct Skipped {
+    Flag flag;
+    const char* msg;
+    const char* kind;
+  };
+  static constexpr std::array<Skipped, 3> kSkipped = {{
+      {kHaveTtSd, "Err reading ttSd, ioer", "ttSd"},
+      {kHaveTtSv, "Err reading ttSv, ioer", "ttSv"},
+      {kHaveTtSa, "Err reading ttSa, ioer", "ttSa"},
   }};
   for (int nDmp = 1; nDmp <= nDamps_; ++nDmp) {
     std::string_view l;
     bool got = in().next_line(l);
     line_ = fit(got ? l : std::string_view(), kLineWidth);
-    check(got ? kReadOk : kReadEnd, "Read err, damp line,ioer");
+    std::string damping = "damping " + std::to_string(nDmp) + of_channel();
+    check(got ? kReadOk : kReadEnd, "Read err, damp line,ioer",
+          got ? "" : at_end("before the title line of " + damping));
     if (ktest_ >= 1) {
       run_.console.line("nDmp=" + format_int(nDmp, 2) +
                         ", string=" + std::string(trim_right(line_.substr(0, 60))));
@@ -282,9 +311,13 @@ void Vol3Conversion::read_damping_blocks(int iChn) {
     for (Kind k : {kSd, kSv, kSa, kPsv}) {
       if (have_[static_cast<std::size_t>(k)]) sum += read_spectrum_block(slot(k, nDmp));
     }
-    check(sum, "Err reading Sd,Sv,Sd,PSV");
-    for (const auto& [flag, msg] : kSkipped) {
-      if (have_[flag]) check(skip_lines(in(), kBlockLines).status, msg);
+    check(sum, "Err reading Sd,Sv,Sd,PSV",
+          sum ? at_end("inside the spectrum values of " + damping) : "");
+    for (const Skipped& s : kSkipped) {
+      if (have_[s.flag]) {
+        check_read(skip_lines(in(), kBlockLines), s.msg,
+                   std::string(s.kind) + " values of damping " + std::to_string(nDmp));
+      }
     }
   }
 }
@@ -379,9 +412,13 @@ void Vol3Conversion::note_channel() {
 // A title line with "/&" was the end-of-channel line already.
 void Vol3Conversion::read_end_of_channel() {
   if (line_.find(kEndOfChannel) != std::string::npos) return;
-  read_current_line();
+  bool got = read_current_line();
   if (line_.compare(0, kEndOfChannel.size(), kEndOfChannel) != 0) {
-    stop_run("Err: End-of-chn not found");
+    std::string expected =
+        "the end-of-channel line (\"" + std::string(kEndOfChannel) + "\")" + of_channel();
+    stop_run_at("Err: End-of-chn not found",
+                got ? where_line(place_of(in()), quoted(line_) + " is not " + expected)
+                    : at_end("before " + expected));
   }
 }
 

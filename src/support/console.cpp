@@ -1,6 +1,7 @@
 // Each record ends the line before it, so "+" can still return to the start
 // of the line last shown; a prompt stays open until the reply, and a reply
-// typed at a terminal ends its own line.
+// typed at a terminal ends its own line. The output is flushed after every
+// record, so a terminal shows both streams in the order they were written.
 #include "support/console.h"
 
 #include <istream>
@@ -9,46 +10,51 @@
 namespace quintrel {
 
 void Console::end_pending() {
-  if (pending_) out_ << '\n';
-  pending_ = false;
+  if (open_) *open_ << '\n' << std::flush;
+  open_ = nullptr;
+}
+
+void Console::show(std::ostream& to, char control, std::string_view text) {
+  if (control == '+' && (open_ == &to || open_ == nullptr)) {
+    to << '\r';
+  } else {
+    end_pending();
+    if (control == '0') to << '\n';
+  }
+  to << text;
+  open_ = &to;
+  to.flush();
 }
 
 void Console::record(char control, std::string_view text) {
-  if (control == '+') {
-    out_ << '\r';
-  } else {
-    end_pending();
-    if (control == '0') out_ << '\n';
-  }
-  out_ << text;
-  pending_ = true;
-  out_.flush();
+  show(out_, control, text);
 }
 
-void Console::stop_message(std::string_view text) {
+void Console::stand_alone(std::ostream& to, std::string_view text) {
   end_pending();
-  out_ << text << '\n';
-  out_.flush();
+  to << text << '\n';
+  to.flush();
 }
 
 void Console::prompt(std::string_view text) {
   end_pending();
-  out_ << text;
-  pending_ = true;
-  out_.flush();
+  err_ << text;
+  open_ = &err_;
+  err_.flush();
 }
 
 std::optional<std::string> Console::read_reply() {
   std::string reply;
   if (!std::getline(in_, reply)) return std::nullopt;
   if (!reply.empty() && reply.back() == '\r') reply.pop_back();
-  if (reply_echoed_) pending_ = false;
+  if (reply_echoed_) open_ = nullptr;
   return reply;
 }
 
 void Console::finish() {
   end_pending();
   out_.flush();
+  err_.flush();
 }
 
 }  // namespace quintrel

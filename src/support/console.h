@@ -1,7 +1,8 @@
 // The console: records that begin with a line-control character, as the
 // program writes them, shown the way a printer-style console shows them.
 // A line is completed only when the next one starts, so that "+" can return
-// to the start of the line; finish() completes the last one.
+// to the start of the line; finish() completes the last one. What tells of a
+// failure, and the one question, go to the error stream; all else to the output.
 #pragma once
 
 #include <iosfwd>
@@ -15,16 +16,24 @@ namespace quintrel {
 class Console {
  public:
   /// `reply_echoed`: the reply's own line end shows on the screen (a terminal).
+  /// Failures and the question are shown on `err`.
+  Console(std::ostream& out, std::ostream& err, std::istream& in, bool reply_echoed = false)
+      : out_(out), err_(err), in_(in), reply_echoed_(reply_echoed) {}
+  /// One stream for everything, in the order it was shown.
   Console(std::ostream& out, std::istream& in, bool reply_echoed = false)
-      : out_(out), in_(in), reply_echoed_(reply_echoed) {}
+      : Console(out, out, in, reply_echoed) {}
   /// A record: control character (blank: new line; "0": an empty line first;
   /// "1": new page, shown as a new line; "+": back to the start of the line), then text.
   void record(char control, std::string_view text);
   /// A free-form line (its control character is a blank).
   void line(std::string_view text) { record(' ', text); }
-  /// A stop message, on a line of its own.
-  void stop_message(std::string_view text);
-  /// A question; the cursor stays at its end.
+  /// A line that tells of a failure, on the error stream.
+  void error_line(std::string_view text) { show(err_, ' ', text); }
+  /// A stop message of a run that ends well, on a line of its own.
+  void stop_message(std::string_view text) { stand_alone(out_, text); }
+  /// A stop message of a failed run, on a line of its own on the error stream.
+  void failure_message(std::string_view text) { stand_alone(err_, text); }
+  /// A question, on the error stream; the cursor stays at its end.
   void prompt(std::string_view text);
   /// One reply line; nothing at the end of the input.
   std::optional<std::string> read_reply();
@@ -32,11 +41,14 @@ class Console {
   void finish();
 
  private:
+  void show(std::ostream& to, char control, std::string_view text);
+  void stand_alone(std::ostream& to, std::string_view text);
   void end_pending();
   std::ostream& out_;
+  std::ostream& err_;
   std::istream& in_;
   bool reply_echoed_;
-  bool pending_ = false;  // a line is shown but not yet ended
+  std::ostream* open_ = nullptr;  // the stream whose last line is shown but not yet ended
 };
 
 }  // namespace quintrel

@@ -33,7 +33,7 @@ bool read_free_number(std::string_view text, int& value) {
 
 }  // namespace
 
-int ErrorCounter::nerrmsg(std::string_view text, int code) {
+int ErrorCounter::nerrmsg(std::string_view text, int code, std::string_view where) {
   if (code < 0) {
     control(text, code);
     return 0;
@@ -44,26 +44,33 @@ int ErrorCounter::nerrmsg(std::string_view text, int code) {
     if (!text.empty() && text[0] == '#') return hashes_;
     return count_;
   }
+  auto log = [&](std::string_view line) {
+    if (code == kFatal) {
+      run_.log.error(line);
+    } else {
+      run_.mesag(line, 2);
+    }
+  };
   if (code != 4) {
     if (count_ < nPrint_ || code == kFatal) {
       std::string msg(trim_right(text));
       if (!msg.empty() && msg[0] == '/') {
         msg.erase(0, 1);
-        run_.mesag(" ", 2);
+        log(" ");
       }
       if (msg.size() + context_.size() > kMessageLimit - 1) {
         msg.resize(kMessageLimit - 1 > context_.size() ? kMessageLimit - 1 - context_.size() : 0);
       }
-      run_.mesag(msg + context_, 2);
+      log(msg + context_);
+      if (!where.empty()) run_.log.where(where, code == kFatal);
     }
     if (count_ == nPrint_ - 1) {
-      run_.mesag("(Reached max no. of error msgs to print (" + format_int(nPrint_, 3) +
-                     "); will stop printing them.)",
-                 2);
+      log("(Reached max no. of error msgs to print (" + format_int(nPrint_, 3) +
+          "); will stop printing them.)");
     }
   }
   if (abort_ && count_ >= nAbort_) {
-    run_.mesag("*nerrmsg: Max number errs exceeded; Terminate", 2);
+    run_.log.error("*nerrmsg: Max number errs exceeded; Terminate");
     stop_run(" ");
   }
   ++count_;
@@ -71,7 +78,7 @@ int ErrorCounter::nerrmsg(std::string_view text, int code) {
   if (head.find('*') != std::string_view::npos) ++stars_;
   if (head.find('#') != std::string_view::npos) ++hashes_;
   if (code == kFatal) {
-    run_.mesag("*Terminating*", 2);
+    run_.log.error("*Terminating*");
     stop_run(" ");
   }
   return count_;

@@ -16,8 +16,10 @@ class ErrorCounter {
   /// The fatal code: the message is logged and the run ends.
   static constexpr int kFatal = 2;
   /// Reports an error (code 1 or more), answers a query (0) or takes a control text
-  /// ("Run A /Print till 20/Abort at 50") with code -1 or less.
-  int nerrmsg(std::string_view text, int code);
+  /// ("Run A /Print till 20/Abort at 50") with code -1 or less. `where`, when not
+  /// empty, is the line saying where the error was met; it follows the message.
+  /// Messages that end the run show on the console's error stream.
+  int nerrmsg(std::string_view text, int code, std::string_view where = {});
 
   /// Called before an error is reported, so that work still under way can report a
   /// failure it met earlier first (by ending the run with it).

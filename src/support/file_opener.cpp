@@ -10,6 +10,7 @@
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "support/where.h"
 
 namespace quintrel {
 
@@ -17,17 +18,17 @@ int FileOpener::nextlu() {
   for (; next_ <= kLastUnit; ++next_) {
     if (!run_.units.is_open(next_)) return next_++;
   }
-  run_.mesag("Fatal err in nextlu(), no unit available", 2);
+  run_.log.error("Fatal err in nextlu(), no unit available");
   stop_run("Stop - Program terminated.");
 }
 
 void FileOpener::status_line(int err) {
-  run_.mesag(fit("  with run-time error:" + format_int(err, 6), 60), 2);
+  run_.log.error("  with run-time error:" + format_int(err, 6) + with_meaning(err));
 }
 
 bool FileOpener::ask_yes_no(std::string_view question) {
   while (!question.empty() && question.front() == '/') {
-    run_.console.line("");
+    run_.console.error_line("");
     question.remove_prefix(1);
   }
   run_.console.prompt(std::string(trim_right(question)) + " ");
@@ -68,11 +69,11 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
   opnErr = kOpenOk;
   if (run_.units.name_open(path)) {
     opnErr = kOpenNameInUse;
-    run_.mesag("*Opnfil: Error - File already open: " + shown, 2);
+    run_.log.error("*Opnfil: Error - File already open: " + shown);
   }
   if (run_.units.is_open(lu)) {
     opnErr += kOpenUnitInUse;
-    run_.mesag("*Opnfil: Unit in use, cannot open file: " + shown, 2);
+    run_.log.error("*Opnfil: Unit in use, cannot open file: " + shown);
   }
   if (opnErr != kOpenOk) {
     if (fail_digit == 1) stop_run("Terminating in opnfil()");
@@ -86,10 +87,10 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       run_.units.attach(lu, path, std::make_unique<TextReader>(std::move(source), path), nullptr);
     } else if (err == ENOENT || err == ENOTDIR) {
       opnErr = kOpenNotFound;
-      run_.mesag("Opnfil: File to be opened not found: " + shown, 2);
+      run_.log.error("Opnfil: File to be opened not found: " + shown);
     } else {
       opnErr = kOpenFailed;
-      run_.mesag("*Opnfil: File open unsuccesful, file:" + shown, 2);
+      run_.log.error("*Opnfil: File open unsuccesful, file:" + shown);
       status_line(err);
     }
   } else if (kind == "In/out") {
@@ -101,13 +102,13 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
                         run_.units.make_writer(std::move(sink), path));
     } else {
       opnErr = kOpenFailed;
-      run_.mesag("*Opnfil: File open failed, file:" + shown, 2);
+      run_.log.error("*Opnfil: File open failed, file:" + shown);
       status_line(err);
     }
   } else if (kind == "Append") {
     if (!found) {
       if (fail_digit == 1) {
-        run_.mesag("*Opnfil: Append file missing:" + shown, 2);
+        run_.log.error("*Opnfil: Append file missing:" + shown);
         stop_run("Terminating");
       }
       opnErr = kOpenAppendCreated;
@@ -118,7 +119,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       if (run_.plot.wanted) run_.plot.note_written(path);
     } else {
       opnErr = kOpenFailed;
-      run_.mesag("*Opnfil: File append failed, file: " + shown, 2);
+      run_.log.error("*Opnfil: File append failed, file: " + shown);
       status_line(err);
     }
   } else if (kind == "Output") {
@@ -134,12 +135,12 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
           if (fail_digit == 2) return;
         }
       } else if (overwrite != 4) {
-        run_.mesag("*Opnfil: Invalid output overwrite option", 2);
+        run_.log.error("*Opnfil: Invalid output overwrite option");
         opnErr = kOpenFailed;
       }
     }
     if (opnErr == kOpenKept) {
-      run_.mesag("*Opnfil: Output file already exists, and overwrite not requested: " + shown, 2);
+      run_.log.error("*Opnfil: Output file already exists, and overwrite not requested: " + shown);
     }
     if (opnErr == kOpenOk) {
       auto sink = run_.fs.open_write(path, false, err);
@@ -147,13 +148,13 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
         run_.units.attach(lu, path, nullptr, run_.units.make_writer(std::move(sink), path));
         if (run_.plot.wanted) run_.plot.note_written(path);
       } else {
-        run_.mesag("*Opnfil: Error opening for write: " + shown, 2);
+        run_.log.error("*Opnfil: Error opening for write: " + shown);
         status_line(err);
         opnErr = kOpenKept;
       }
     }
   } else {
-    run_.mesag("*Opnfil: Bad mode argument: " + word, 2);
+    run_.log.error("*Opnfil: Bad mode argument: " + word);
     if (fail_digit == 1) stop_run("Terminating");
     opnErr = kOpenFailed;
   }

@@ -1,5 +1,5 @@
 // One buffer holds a continued text until the piece that completes it; each
-// finished message goes to the console (cut to the screen width) and to the
+// finished message goes to the console (the error stream for failures) and to the
 // log unit, or, while there is none, to "_error.msg", which is opened with a
 // dated banner and closed again around every single message.
 #include "support/message_log.h"
@@ -10,6 +10,7 @@
 #include "support/fixed_io.h"
 #include "support/run.h"
 #include "support/text.h"
+#include "support/where.h"
 
 namespace quintrel {
 
@@ -24,11 +25,46 @@ std::string date_stamp(const DateTime& t) {
   return buf;
 }
 
+// Raises a flag for the time of one call (a stop passing through included).
+class Raised {
+ public:
+  explicit Raised(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~Raised() { flag_ = was_; }
+  Raised(const Raised&) = delete;
+  Raised& operator=(const Raised&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
 }  // namespace
 
+void MessageLog::say(std::string_view text) {
+  if (error_) {
+    run_.console.error_line(text);
+  } else {
+    run_.console.line(text);
+  }
+}
+
+void MessageLog::error(std::string_view text) {
+  Raised failure(error_);
+  mesag(text, 2);
+}
+
+void MessageLog::where(std::string_view text, bool failure) {
+  Raised uncut(whole_);
+  if (failure) {
+    error(text);
+  } else {
+    mesag(text, 2);
+  }
+}
+
 void MessageLog::not_set_notice(bool full_stop) {
-  run_.console.line(std::string("*Mesag: Output file not set, see \"") + kFallbackName +
-                    "\" for messages" + (full_stop ? "." : ""));
+  say(std::string("*Mesag: Output file not set, see \"") + kFallbackName + "\" for messages" +
+      (full_stop ? "." : ""));
 }
 
 int MessageLog::open_error_msg_file(int& lu, int level) {
@@ -40,8 +76,8 @@ int MessageLog::open_error_msg_file(int& lu, int level) {
   int err = 0;
   auto sink = run_.fs.open_write(path, existed, err);
   if (!sink) {
-    run_.console.line((existed ? "*Mesag: iostat!=0:" : "*Mesag: iostat ne 0: ") +
-                      std::to_string(err));
+    say((existed ? "*Mesag: iostat!=0:" : "*Mesag: iostat ne 0: ") + std::to_string(err) +
+        with_meaning(err));
     return 0;
   }
   auto writer = run_.units.make_writer(std::move(sink), path);
@@ -105,8 +141,8 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
   int pos = static_cast<int>(held_.size()) + 1;
   std::string_view body = trim_right(text);
   int n = body.empty() ? 1 : static_cast<int>(body.size());
-  if (pos + n - 1 >= kLengthLimit) {
-    run_.console.line("*Mesag: mesag too long: " + std::string(text.substr(0, 20)));
+  if (pos + n - 1 >= kLengthLimit && !whole_) {
+    say("*Mesag: mesag too long: " + std::string(text.substr(0, 20)));
     n = kLengthLimit - pos;
   }
   std::string piece = body.empty() ? std::string(" ") : std::string(body);
@@ -123,8 +159,8 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
   std::string_view proper = std::string_view(message).substr(slashes);
 
   if (to_console) {
-    if (slashes) run_.console.line("");
-    run_.console.line(trim_right(proper.substr(0, kConsoleWidth)));
+    if (slashes) say("");
+    say(trim_right(proper));
   }
   if (to_log) {
     if (debug_ >= 1) {
@@ -142,6 +178,11 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
     }
   }
   if (debug_ >= 1) run_.console.line("<< Leaving mesag..   ");
+}
+
+void MessageLog::mesag_wrapped(std::string_view text, int iwhere) {
+  for (const std::string& line : wrap_at_commas(text, kLongestMessage, kContinued))
+    mesag(line, iwhere);
 }
 
 }  // namespace quintrel

@@ -49,7 +49,9 @@ struct Run {
     return err;
   }
   void mesag(std::string_view text, int iwhere) { log.mesag(text, iwhere); }
-  int nerrmsg(std::string_view text, int code) { return errors.nerrmsg(text, code); }
+  int nerrmsg(std::string_view text, int code, std::string_view where = {}) {
+    return errors.nerrmsg(text, code, where);
+  }
 };
 
 }  // namespace quintrel

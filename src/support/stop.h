@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quintrel {
 
@@ -17,14 +18,17 @@ enum class StopKind {
 /// Ends a run; carries the message to show and the exit status.
 class Stop : public std::runtime_error {
  public:
-  Stop(const std::string& message, int status, StopKind kind)
-      : std::runtime_error(message), status_(status), kind_(kind) {}
+  Stop(const std::string& message, int status, StopKind kind, std::string where = {})
+      : std::runtime_error(message), status_(status), kind_(kind), where_(std::move(where)) {}
   int status() const { return status_; }
   StopKind kind() const { return kind_; }
+  /// The line saying where the failure was met, shown after the message; may be empty.
+  const std::string& where() const { return where_; }
 
  private:
   int status_;
   StopKind kind_;
+  std::string where_;
 };
 
 /// Exit status of every end that is not a completed conversion or a help request.
@@ -33,5 +37,8 @@ inline constexpr int kFailureStatus = 1;
 /// Throws a Stop; the single place that ends a run early.
 [[noreturn]] void stop_run(const std::string& message, int status = kFailureStatus,
                            StopKind kind = StopKind::kConsole);
+
+/// Throws a failure Stop shown on the console, followed by the line saying `where`.
+[[noreturn]] void stop_run_at(const std::string& message, const std::string& where);
 
 }  // namespace quintrel

@@ -60,6 +60,27 @@ std::string zero_padded(int value, int digits) {
   return s;
 }
 
+std::vector<std::string> wrap_at_commas(std::string_view text, std::size_t width,
+                                        std::string_view indent) {
+  std::vector<std::string> lines(1);
+  std::size_t at = 0;
+  while (at < text.size() || lines.back().empty()) {
+    std::size_t comma = text.find(", ", at);
+    std::size_t end = comma == std::string_view::npos ? text.size() : comma + 1;  // keeps ","
+    std::string_view piece = text.substr(at, end - at);
+    std::string& line = lines.back();
+    if (line.empty() || line.size() + 1 + piece.size() <= width) {
+      if (!line.empty()) line += ' ';
+      line += piece;
+    } else {
+      lines.push_back(std::string(indent) + std::string(piece));
+    }
+    at = end + 1;  // past the blank after the comma
+    if (end == text.size()) break;
+  }
+  return lines;
+}
+
 bool same_text(std::string_view text, std::string_view word) {
   return trim_right(text) == trim_right(word);
 }

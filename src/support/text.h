@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quintrel {
 
@@ -30,6 +31,11 @@ inline std::string_view field_view(std::string_view text, std::size_t pos, std::
 
 /// A non-negative number as exactly `digits` digits with leading zeros ("007").
 std::string zero_padded(int value, int digits);
+
+/// The text broken after its commas (", ") into lines of at most `width` characters
+/// where it can be, every line after the first beginning with `indent`.
+std::vector<std::string> wrap_at_commas(std::string_view text, std::size_t width,
+                                        std::string_view indent);
 
 /// True when `text` equals `word` once trailing blanks of both are ignored.
 bool same_text(std::string_view text, std::string_view word);

@@ -33,6 +33,7 @@ FormatAnalysis analyse_format(std::string_view formt, std::string_view where) {
   std::size_t p1 = formt.find('('), p2 = formt.find(')');
   if (p1 == std::string_view::npos || p2 == std::string_view::npos) {
     a.error = "Format parens bad";
+    a.problem = "has no format in parentheses";
     return a;
   }
   for (std::size_t i = p1; i <= p2; ++i) {
@@ -53,6 +54,7 @@ FormatAnalysis analyse_format(std::string_view formt, std::string_view where) {
   if (L == std::string::npos) L = c.find('e');
   if (L == std::string::npos) {
     a.error = "Bad real format";
+    a.problem = "has no \"f\" or \"e\" in its first parentheses, \"" + c + "\"";
     return a;
   }
   const std::string letter = "\"" + c.substr(L, 1) + "\"";
@@ -87,10 +89,15 @@ FormatAnalysis analyse_format(std::string_view formt, std::string_view where) {
 }
 
 int parse_format(Run& run, std::string_view formt, int& nperline, int& nwidth, std::string& rdfmt,
-                 std::string& wrfmt, int ktest, std::string_view where) {
+                 std::string& wrfmt, int ktest, const Place& place) {
   if (ktest >= 1) run.console.line(" >>In parse_format, string=" + std::string(formt));
+  std::string where;
+  if (!place.file.empty()) where = "line " + std::to_string(place.line) + " of " + place.file;
   FormatAnalysis a = analyse_format(formt, where);
-  if (!a.error.empty()) run.nerrmsg(a.error, 2);
+  if (!a.error.empty()) {
+    bool placed = a.problem.empty() || place.file.empty();
+    run.nerrmsg(a.error, 2, placed ? "" : where_line(place, quoted(formt) + " " + a.problem));
+  }
   nperline = a.nperline;
   nwidth = a.nwidth;
   rdfmt = a.rdfmt;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/where.h"
+
 namespace quintrel {
 
 struct Run;
@@ -23,14 +25,17 @@ struct FormatAnalysis {
   std::string rdfmt;    ///< read format, e.g. "( 8a10)"
   std::string wrfmt;    ///< write format, e.g. "(a10)"
   std::string error;    ///< empty when the descriptor is usable, else the fatal message
+  /// For the messages that name no line: what is wrong with the line, for the line
+  /// saying where ("has no format in parentheses").
+  std::string problem;
 };
 
 /// Analyses `formt`; `where` names the line in messages ("line 28 of quake.v1").
 FormatAnalysis analyse_format(std::string_view formt, std::string_view where = {});
 
-/// Analyses the announcing line `formt` and sets the four results; an unusable
-/// descriptor is a fatal error (the run ends, nothing is set).
+/// Analyses the announcing line `formt`, met at `place`, and sets the four results; an
+/// unusable descriptor is a fatal error (the run ends, nothing is set).
 int parse_format(Run& run, std::string_view formt, int& nperline, int& nwidth, std::string& rdfmt,
-                 std::string& wrfmt, int ktest, std::string_view where = {});
+                 std::string& wrfmt, int ktest, const Place& place = {});
 
 }  // namespace quintrel

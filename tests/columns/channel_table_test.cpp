@@ -138,6 +138,43 @@ TEST(ChannelTableTest, V2ChannelsGiveEveryValueTheirPeak) {
   }
 }
 
+TEST(ChannelTableTest, TheStepIsTheOneTheTimeColumnTakes) {
+  // The header holds .200 for the displacement; its announcing line states .020, which the
+  // time column takes. Velocity's line states what the header holds.
+  ChannelSpec c = v2_channel(7, 3, 0.01);
+  c.rhdr[74] = 0.2;
+  c.blocks[1].announce =
+      fit("     3 POINTS OF VELOC DATA EQUALLY SPACED AT  .010 SEC, IN CM/SEC.  (8F10.3)", 81);
+  c.blocks[2].announce =
+      fit("     3 POINTS OF DISPL DATA EQUALLY SPACED AT  .020 SEC, IN CM.  (8F10.3)", 81);
+  c.blocks[2].fields = {"     1.000", "     2.000", "    -3.000"};
+  MemoryRun m;
+  ChannelTable table;
+  split(m, table, volume_file({c}));
+  ASSERT_EQ(table.rows().size(), 1u);
+  struct Want {
+    const char* kind;
+    float step;
+    StepSource from;
+    float last_time;
+  } wants[] = {
+      {"acc", 0.01f, StepSource::kHeader, 0.02f},
+      {"vel", 0.01f, StepSource::kHeader, 0.02f},
+      {"dis", 0.02f, StepSource::kAnnouncingLine, 0.04f},
+  };
+  for (const Want& w : wants) {
+    const KindFacts* f = table.rows()[0].find(w.kind);
+    ASSERT_NE(f, nullptr) << w.kind;
+    EXPECT_FLOAT_EQ(static_cast<float>(f->step), w.step) << w.kind;
+    EXPECT_EQ(f->step_from, w.from) << w.kind;
+    EXPECT_FLOAT_EQ(static_cast<float>(f->last_time), w.last_time) << w.kind;
+  }
+  const KindFacts* dis = table.rows()[0].find("dis");
+  EXPECT_EQ(dis->peak_value, -3.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(dis->peak_time), 0.04f);
+  EXPECT_EQ(dis->peak_text, "-3.000");
+}
+
 TEST(ChannelTableTest, WithoutATableNothingIsReadBack) {
   MemoryRun m;
   m.fs.files()["quake.v2"] = volume_file({v2_channel(12, 4, 0.01)});

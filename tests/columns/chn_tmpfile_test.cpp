@@ -123,9 +123,16 @@ TEST(ChnTmpfileTest, EndOfFileInsideTheBlockIsFatal) {
   m.fs.files()["in.v2"] = crlf({std::string(80, '1'), std::string(80, '2')});
   int lu = m.open_input("in.v2");
   ChnTmpfileWriter w(m.run);
-  EXPECT_THROW(w.write_chn_tmpfile("V", lu, 24, 8, 3, "( 8a10)", "(a10)", 0), Stop);
-  EXPECT_EQ(m.finish(), "Rd err, line=   3\n*Terminating*\n");
-  EXPECT_EQ(m.file("quintrel.log"), "Rd err, line=   3\n*Terminating*\n");
+  EXPECT_THROW(
+      w.write_chn_tmpfile("V", lu, 24, 8, 3, "( 8a10)", "(a10)", 0, "veloc values of channel 2"),
+      Stop);
+  // The third of the block's three lines is missing: the file ends at its line 2.
+  const char* shown =
+      "Rd err, line=   3\n"
+      "  in.v2 ends at line 2, inside the veloc values of channel 2, after 2 of their 3 lines\n"
+      "*Terminating*\n";
+  EXPECT_EQ(m.finish(), shown);
+  EXPECT_EQ(m.file("quintrel.log"), shown);
 }
 
 TEST(ChnTmpfileTest, UnwritableFileIsFatal) {

@@ -98,6 +98,25 @@ TEST(WriteColsTest, NamesAndSummariesByKind) {
   }
 }
 
+TEST(WriteColsTest, ValuesLeftOutAreLoggedAfterTheSummary) {
+  MemoryRun m;
+  m.run.csv_twins = true;
+  put_tmpfiles(m, 'A', 5, 10);
+  ColumnFileWriter w(m.run);
+  const int chns[] = {1, 2, 3}, widths[] = {10, 10, 10}, counts[] = {3, 5, 4};
+  w.write_cols("quake.v2", "A", 3, chns, 3, 0.01f, widths, 0, counts);
+  m.finish();
+  EXPECT_EQ(
+      m.file("quintrel.log"),
+      "File quake.acc written with  3 columns of accel data, and time in Col 1.\n"
+      "quake.acc ends at row 3 with the shortest channel: values 4 to 5 of Chn 2, and value 4 "
+      "of Chn 3 are not in it\n"
+      "File quake.acc.csv written as the CSV twin of quake.acc (3 rows).\n");
+  // The column file itself still ends with the shortest channel.
+  std::string file = m.file("quake.acc");
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 4);
+}
+
 TEST(WriteColsTest, TimeColumn) {
   struct Case {
     float dt;

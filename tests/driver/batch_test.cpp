@@ -114,6 +114,13 @@ TEST(BatchSummary, TakesTheLastStopOrFatalMessage) {
       {"no line end at all", "no line end at all"},
       {"", ""},
       {" \n*Terminating*\n", ""},
+      // The line saying where, and the system's reason, belong to the message before.
+      {"Err: Bad header\n  line 30 of a.v2: bad value \"12001 P\" in columns 41-48\n"
+       "*Terminating*\n \n",
+       "Err: Bad header"},
+      {"*Opnfil: Error opening for write: a.acc\n  with run-time error:    13 (Permission "
+       "denied)\nCould not open column file \"a.acc\" for writing\n",
+       "Could not open column file \"a.acc\" for writing"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(last_console_message(r.console), r.message) << r.console;
@@ -245,6 +252,7 @@ const std::map<std::string, std::string> kMadeHere = {
     {"oldrec.v1", "V1   3 channels  ok"},
     {"spectra.v3", "V3   2 channels  ok"},
     {"notes.txt", "--   0 channels  Error - file not a DORVA data file; Stop"},
+    {"empty.v2", "--   0 channels  Error - file empty.v2 holds no channel; Stop"},
 };
 
 // Inputs made here, by file name; the examples are added to them.
@@ -255,6 +263,7 @@ std::map<std::string, std::string> batch_inputs() {
       {"oldrec.v1", old_v1_file()},
       {"spectra.v3", v3_example_file()},
       {"notes.txt", kNotVolume},
+      {"empty.v2", ""},
   };
   if (fs::exists(QUINTREL_EXAMPLES)) {
     for (const auto& e : fs::directory_iterator(QUINTREL_EXAMPLES)) {

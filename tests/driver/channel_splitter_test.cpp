@@ -6,6 +6,7 @@
 
 #include "driver/quintrel_run.h"
 #include "driver/volume_files.h"
+#include "e2e/in_process.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -93,9 +94,17 @@ TEST(ChannelSplitterTest, ConvertsAV1DigitalRecord) {
       "CHAN  1: 90 DEG, ACCELERATION\n"
       "CHAN  2: UP, ACCELERATION\n"
       "File quake.ac1 written with  2 columns of accel data, and time in Col 1.\n"
+      "quake.ac1 ends at row 9 with the shortest channel: value 10 of Chn 14 is not in it\n"
       "Headers for each channel are in file ChnNNNv1.hdr\n";
-  EXPECT_EQ(r.console, log);
   EXPECT_EQ(r.file("quintrel.log"), log);
+  // The console shows the same lines, each as far as a console line holds it.
+  std::vector<std::string> shown = testing::split_lines(r.console),
+                           logged = testing::split_lines(log);
+  ASSERT_EQ(shown.size(), logged.size()) << r.console;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(logged[i].compare(0, shown[i].size(), shown[i]), 0) << shown[i];
+    EXPECT_GE(shown[i].size(), std::min<std::size_t>(logged[i].size(), 78)) << shown[i];
+  }
   EXPECT_EQ(r.file("quake.ac1"),
             lf({"    Time  A1_ch014 A1_ch015", "   0.000 -5.2205551  1.234567",
                 "   0.005 -10.468224-1.2345678", "   0.010   0.123456123.456789",
@@ -141,12 +150,20 @@ TEST(ChannelSplitterTest, ConvertsAV2RecordWithTheSmallestCountOfEachKind) {
     }
     EXPECT_EQ(r.file(k.file), lf(want)) << k.file;
   }
-  EXPECT_TRUE(ends_with(r.console,
-                        "File quake.acc written with  3 columns of accel data, and time in Col 1.\n"
-                        "File quake.vel written with  3 columns of veloc data, and time in Col 1.\n"
-                        "File quake.dis written with  3 columns of displ data, and time in Col 1.\n"
-                        "Headers for each channel are in file ChnNNNv2.hdr\n"))
-      << r.console;
+  // Each file names the values of the longer channels that it leaves out.
+  EXPECT_TRUE(ends_with(
+      r.file("quintrel.log"),
+      "File quake.acc written with  3 columns of accel data, and time in Col 1.\n"
+      "quake.acc ends at row 19 with the shortest channel: value 20 of Chn 1, and values 20 to "
+      "21 of Chn 3 are not in it\n"
+      "File quake.vel written with  3 columns of veloc data, and time in Col 1.\n"
+      "quake.vel ends at row 18 with the shortest channel: values 19 to 20 of Chn 1, and value 19 "
+      "of Chn 2 are not in it\n"
+      "File quake.dis written with  3 columns of displ data, and time in Col 1.\n"
+      "quake.dis ends at row 19 with the shortest channel: value 20 of Chn 1, and values 20 to "
+      "21 of Chn 3 are not in it\n"
+      "Headers for each channel are in file ChnNNNv2.hdr\n"))
+      << r.file("quintrel.log");
   for (const char* h : {"Chn001v2.Hdr", "Chn002v2.Hdr", "Chn003v2.Hdr"}) {
     EXPECT_EQ(r.lines_of(h), 45) << h;
   }
@@ -200,7 +217,9 @@ TEST(ChannelSplitterTest, APairFileCutOffIsNotReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(ends_with(r.console,
                         "TEXT LINE 07 OF CHN 001\n"
-                        "Err reading chn endflag; Stop\n*Terminating*\n \n"))
+                        "Err reading chn endflag; Stop\n"
+                        "  film.v1 ends at line 29, before the end-of-channel line of channel 1\n"
+                        "*Terminating*\n \n"))
       << r.console;
 }
 
@@ -265,17 +284,25 @@ TEST(ChannelSplitterTest, AcceptedVariantsOfTheLayout) {
   }
 }
 
-TEST(ChannelSplitterTest, AnEmptyFileGivesEmptyColumnFiles) {
-  ProgramRun r = convert("");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console,
-            "Quintrel  quake.v2       v2.5 1/14\n"
-            "File quake.acc written with  0 columns of accel data, and time in Col 1.\n"
-            "File quake.vel written with  0 columns of veloc data, and time in Col 1.\n"
-            "File quake.dis written with  0 columns of displ data, and time in Col 1.\n"
-            "Headers for each channel are in file ChnNNNv0.hdr\n");
-  for (const char* f : {"quake.acc", "quake.vel", "quake.dis"}) {
-    EXPECT_EQ(r.file(f), "    Time \n") << f;
+TEST(ChannelSplitterTest, AFileWithoutAChannelEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::string input;
+  } cases[] = {
+      {"empty", ""},
+      {"only Ctrl-Z padding", std::string(128, '\x1a')},
+  };
+  const char* log =
+      "Quintrel  quake.v2       v2.5 1/14\n"
+      "Error - file quake.v2 holds no channel; Stop\n";
+  for (const Case& c : cases) {
+    ProgramRun r = convert(c.input);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.console, log) << c.name;
+    EXPECT_EQ(r.file("quintrel.log"), log) << c.name;
+    std::vector<std::string> names;
+    for (const auto& [name, _] : r.fs.files()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"quake.v2", "quintrel.log"})) << c.name;
   }
 }
 
@@ -306,9 +333,13 @@ TEST(ChannelSplitterTest, IdentificationLines) {
   }
 }
 
-// Stops and fatal errors of the channel loop: message, and where the run ended.
+// Stops and fatal errors of the channel loop: message, the line saying where it was met,
+// and where the run ended.
 TEST(ChannelSplitterTest, ChecksAndStops) {
-  auto fatal = [](const std::string& message) { return message + "\n*Terminating*\n \n"; };
+  auto fatal = [](const std::string& message, const std::string& where = "") {
+    return message + "\n" + (where.empty() ? "" : "  " + where + "\n") + "*Terminating*\n \n";
+  };
+  const std::string no_word = "does not begin with \"UNCORRECTED\", \"CORRECTED\" or \"RESPONSE\"";
   auto v2_without = [](int lines_from_end) {
     std::vector<std::string> lines = v2_channel(1, 8).lines();
     lines.resize(lines.size() - static_cast<std::size_t>(lines_from_end));
@@ -325,7 +356,8 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
   } cases[] = {
       {"first line without a volume word",
        testing::crlf({"HELLO WORLD"}),
-       fatal("Error - file not a DORVA data file; Stop"),
+       fatal("Error - file not a DORVA data file; Stop",
+             "line 1 of quake.dat: \"HELLO WORLD\" " + no_word),
        {"Chn001v2.Hdr"}},
       {"volume word run on",
        [] {
@@ -333,28 +365,37 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          c.text[0] = line81("UNCORRECTED-ACCELEROGRAM");
          return volume_file({c});
        }(),
-       fatal("Error - file not a DORVA data file; Stop"),
+       fatal("Error - file not a DORVA data file; Stop",
+             "line 1 of quake.dat: \"UNCORRECTED-ACCELEROGRAM\" " + no_word),
        {}},
       {"blank line after the last channel",
        volume_file({v2_channel(1, 8)}) + "\r\n",
-       fatal("Error - file not a DORVA data file; Stop"),
+       fatal("Error - file not a DORVA data file; Stop", "line 53 of quake.dat: \"\" " + no_word),
        {"quake.acc"}},
       {"volume change",
        volume_file({v1_channel(1, 8), v2_channel(2, 8)}),
-       fatal("Error: Vol change within file"),
+       // A V1 channel of 8 values takes 13 + 7 + 7 + 1 + 1 + 1 lines.
+       fatal("Error: Vol change within file",
+             "line 31 of quake.dat: \"CORRECTED ACCELEROGRAM DATA\" starts a V2 channel in a V1 "
+             "file"),
        {"Chn002v2.Hdr"}},
       {"end of file in the text header",
        testing::crlf({v2[0], v2[1]}),
-       fatal("Err: Bad header"),
+       fatal("Err: Bad header", "quake.dat ends at line 2, inside the text header of channel 1"),
        {"Chn001v2.Hdr"}},
-      {"end of file in the real header", v2_without(52 - 40), fatal("Err: Bad header"), {}},
+      {"end of file in the real header",
+       v2_without(52 - 40),
+       fatal("Err: Bad header", "quake.dat ends at line 40, inside the real header of channel 1"),
+       {}},
       {"bad integer field",
        [] {
          std::vector<std::string> l = v2_channel(1, 8).lines();
          l[26].replace(5, 5, "  x12");
          return testing::crlf(l);
        }(),
-       fatal("Err: Bad header"),
+       fatal("Err: Bad header",
+             "line 27 of quake.dat: bad value \"  x12\" in columns 6-10, in the integer header of "
+             "channel 1"),
        {"Chn001v2.Hdr"}},
       {"bad real field",
        [] {
@@ -362,7 +403,9 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          l[33].replace(0, 10, "  1.2.3.4 ");
          return testing::crlf(l);
        }(),
-       fatal("Err: Bad header"),
+       fatal("Err: Bad header",
+             "line 34 of quake.dat: bad value \"  1.2.3.4 \" in columns 1-10, in the real header "
+             "of channel 1"),
        {}},
       {"no v1 announcing line",
        [] {
@@ -370,19 +413,23 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          l.resize(27);
          return testing::crlf(l);
        }(),
-       "Err reading v1 format line\n",
+       "Err reading v1 format line\n"
+       "  quake.dat ends at line 27, before the accel format line of channel 1\n",
        {"A_chn.001"}},
       {"no accel announcing line",
        v2_without(52 - 45),
-       "Err reading v2 accel format line\n",
+       "Err reading v2 accel format line\n"
+       "  quake.dat ends at line 45, before the accel format line of channel 1\n",
        {"A_chn.001"}},
       {"no veloc announcing line",
        v2_without(52 - 47),
-       "Err reading v2 veloc format line\n",
+       "Err reading v2 veloc format line\n"
+       "  quake.dat ends at line 47, before the veloc format line of channel 1\n",
        {"V_chn.001"}},
       {"no displ announcing line",
        v2_without(52 - 49),
-       "Err reading v2 displ format line\n",
+       "Err reading v2 displ format line\n"
+       "  quake.dat ends at line 49, before the displ format line of channel 1\n",
        {"D_chn.001"}},
       {"unusable descriptor",
        [] {
@@ -398,11 +445,15 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          l.resize(l.size() - 2);
          return testing::crlf(l);
        }(),
-       fatal("Rd err, line=   2"),
+       // Lines 47-48, 50-51 and 53-54 hold the blocks: the file ends after line 53.
+       fatal("Rd err, line=   2",
+             "quake.dat ends at line 53, inside the displ values of channel 1, after 1 of their 2 "
+             "lines"),
        {"quake.dis"}},
       {"no end-of-channel line",
        v2_without(1),
-       fatal("Err reading chn endflag; Stop"),
+       fatal("Err reading chn endflag; Stop",
+             "quake.dat ends at line 51, before the end-of-channel line of channel 1"),
        {"quake.acc"}},
       {"end marker not in column 1",
        [] {
@@ -410,7 +461,8 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          c.end_line = " /&";
          return volume_file({c});
        }(),
-       fatal("Err: End-of-Chn flag not found"),
+       fatal("Err: End-of-Chn flag not found",
+             "line 52 of quake.dat: \" /&\" is not the end-of-channel line (\"/&\") of channel 1"),
        {}},
       {"accel time step changed",
        volume_file({v2_channel(1, 8, 0.005), v2_channel(2, 8, 0.0065)}),

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "driver/volume_files.h"
 #include "e2e/in_process.h"
@@ -35,18 +36,19 @@ constexpr uid_t kNobody = 65534;
 struct RealRun {
   int status = -1;
   std::string out;
+  std::string err;
 };
 
 // Runs the binary in `dir` with standard input from /dev/null, as `uid` when set.
 RealRun run_binary(const std::string& dir, const std::vector<std::string>& words,
                    std::optional<uid_t> uid) {
-  int out_pipe[2];
-  if (::pipe(out_pipe) != 0) return {};
+  int out_pipe[2], err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(out_pipe[1], 1);
-    ::close(out_pipe[0]);
-    ::close(out_pipe[1]);
+    ::dup2(err_pipe[1], 2);
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
     if (FILE* devnull = std::fopen("/dev/null", "r")) ::dup2(fileno(devnull), 0);
     if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) {
       ::_exit(125);
@@ -61,10 +63,13 @@ RealRun run_binary(const std::string& dir, const std::vector<std::string>& words
     ::_exit(127);
   }
   ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
   RealRun r;
+  std::thread err_reader([&] { r.err = drain(err_pipe[0]); });
   char buf[4096];
   for (ssize_t n; (n = ::read(out_pipe[0], buf, sizeof buf)) > 0;) r.out.append(buf, n);
   ::close(out_pipe[0]);
+  err_reader.join();
   int st = 0;
   ::waitpid(pid, &st, 0);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -179,8 +184,9 @@ TEST(DiskFaults, ReadOnlyPlacesBehaveAsTheInjectedFault) {
     RealRun got = run_binary(real_dir.path(), kWords, unprivileged());
     ::chmod(real_dir.path().c_str(), 0755);
     ASSERT_NE(got.status, 125) << row.label << ": could not drop privileges";
-    EXPECT_EQ(got.status, 1) << row.label << "\n" << got.out;
-    EXPECT_EQ(got.out, want.console) << row.label;
+    EXPECT_EQ(got.status, 1) << row.label << "\n" << got.out << got.err;
+    EXPECT_EQ(got.out, want.out) << row.label;
+    EXPECT_EQ(got.err, want.err) << row.label;
     if (!row.read_only_file) {
       EXPECT_EQ(read_tree(real_dir.path()), before) << row.label;
     }
@@ -235,11 +241,11 @@ TEST(DiskFaults, AFullFileSystemBehavesAsTheInjectedFault) {
     }
     write_file(mount_point.path() + "/quake.v2", example_v2());
     RealRun got = run_binary(mount_point.path(), kWords, std::nullopt);
-    std::string failed = full_disk_file(got.out);
+    std::string failed = full_disk_file(got.err);
     if (got.status == 0) continue;  // it all fitted
-    EXPECT_EQ(got.status, 1) << label << "\n" << got.out;
-    ASSERT_FALSE(failed.empty()) << label << ": no message names the file\n" << got.out;
-    EXPECT_TRUE(contains_nocase(got.out, "No space left on device")) << label << "\n" << got.out;
+    EXPECT_EQ(got.status, 1) << label << "\n" << got.out << got.err;
+    ASSERT_FALSE(failed.empty()) << label << ": no message names the file\n" << got.err;
+    EXPECT_TRUE(contains_nocase(got.err, "No space left on device")) << label << "\n" << got.err;
 
     // In-process: every write fails from the first write of that file on.
     std::map<std::string, std::string> before = {{"quake.v2", example_v2()}};
@@ -249,7 +255,8 @@ TEST(DiskFaults, AFullFileSystemBehavesAsTheInjectedFault) {
     dir.write("quake.v2", example_v2());
     InProcessResult want = injected(
         dir.path(), kWords, [&](FaultyFileSystem& f) { f.fail_from(FileOp::kWrite, nth, ENOSPC); });
-    EXPECT_EQ(got.out, want.console) << label;
+    EXPECT_EQ(got.out, want.out) << label;
+    EXPECT_EQ(got.err, want.err) << label;
     EXPECT_EQ(want.status, got.status) << label;
     for (const std::string& name : reported_files(got.out)) {
       EXPECT_NE(name, failed) << label << ": " << name << " is reported as written";
@@ -272,10 +279,10 @@ void expect_a_full_disk_to_end_the_run(const std::string& name, const std::strin
     if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     write_file(mount_point.path() + "/" + name, input);
     RealRun got = run_binary(mount_point.path(), {name, "overwrite"}, std::nullopt);
-    EXPECT_EQ(got.status, 1) << label << "\n" << got.out;
-    EXPECT_FALSE(full_disk_file(got.out).empty()) << label << ": no message names the file\n"
-                                                  << got.out;
-    EXPECT_TRUE(contains_nocase(got.out, "No space left on device")) << label;
+    EXPECT_EQ(got.status, 1) << label << "\n" << got.out << got.err;
+    EXPECT_FALSE(full_disk_file(got.err).empty()) << label << ": no message names the file\n"
+                                                  << got.err;
+    EXPECT_TRUE(contains_nocase(got.err, "No space left on device")) << label;
     for (const std::string& file : reported_files(got.out)) {
       std::string bytes = read_file(mount_point.path() + "/" + file);
       EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), lines) << label << ": " << file;
@@ -327,13 +334,13 @@ TEST(DiskFaults, AFullFileSystemNeverLeavesAWorkbookHalfWritten) {
           << label;
       continue;
     }
-    EXPECT_EQ(got.status, 1) << label << "\n" << got.out;
-    EXPECT_FALSE(made) << label << "\n" << got.out;
-    EXPECT_EQ(got.out.find("written as a workbook"), std::string::npos) << label;
-    if (got.out.find("Could not write workbook \"quake.xlsx\": ") != std::string::npos) {
+    EXPECT_EQ(got.status, 1) << label << "\n" << got.err;
+    EXPECT_FALSE(made) << label << "\n" << got.err;
+    EXPECT_EQ((got.out + got.err).find("written as a workbook"), std::string::npos) << label;
+    if (got.err.find("Could not write workbook \"quake.xlsx\": ") != std::string::npos) {
       ++workbook_failures;
     } else {
-      EXPECT_TRUE(contains_nocase(got.out, "No space left on device")) << label << got.out;
+      EXPECT_TRUE(contains_nocase(got.err, "No space left on device")) << label << got.err;
     }
   }
   EXPECT_GT(workbook_failures, 0) << "no room left only the workbook short";

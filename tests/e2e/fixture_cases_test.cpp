@@ -7,7 +7,8 @@
 //   stdin     optional: the console input
 //   input/    the files in the directory before the run
 //   expected/ every file in the directory after the run (input files included)
-//   stdout    what the console shows
+//   stdout    what the console shows on standard output
+//   stderr    optional: what it shows on standard error (absent: nothing)
 //   status    the exit status
 // Date stamps in "_error.msg" are compared as "<date>".
 #include <gtest/gtest.h>
@@ -56,7 +57,8 @@ TEST_P(FixtureCase, OutputsMatchExpectedFiles) {
   ProgramResult r = run_program(scratch.path(), words, input);
 
   EXPECT_EQ(r.out, read_file((dir / "stdout").string())) << "console of " << GetParam();
-  EXPECT_EQ(r.err, "") << "standard error of " << GetParam();
+  std::string want_err = fs::exists(dir / "stderr") ? read_file((dir / "stderr").string()) : "";
+  EXPECT_EQ(r.err, want_err) << "standard error of " << GetParam();
   EXPECT_EQ(std::to_string(r.status) + "\n", read_file((dir / "status").string()))
       << "exit status of " << GetParam();
 

@@ -13,15 +13,43 @@ namespace fs = std::filesystem;
 
 namespace quintrel::testing {
 
+namespace {
+
+// A stream's characters go to its own text and to the text of both streams in turn.
+class Tee : public std::streambuf {
+ public:
+  Tee(std::string& own, std::string& both) : own_(own), both_(both) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c != traits_type::eof()) {
+      own_ += static_cast<char>(c);
+      both_ += static_cast<char>(c);
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    own_.append(s, static_cast<std::size_t>(n));
+    both_.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+
+ private:
+  std::string& own_;
+  std::string& both_;
+};
+
+}  // namespace
+
 InProcessResult run_in_process(FileSystem& files, const std::vector<std::string>& words,
                                const std::string& input) {
-  std::ostringstream out;
-  std::istringstream in(input);
-  Console console(out, in);
-  FixedClock clock(DateTime{1994, 1, 17, 4, 30, 55});
   InProcessResult r;
+  Tee out_buf(r.out, r.console), err_buf(r.err, r.console);
+  std::ostream out(&out_buf), err(&err_buf);
+  std::istringstream in(input);
+  Console console(out, err, in);
+  FixedClock clock(DateTime{1994, 1, 17, 4, 30, 55});
   r.status = run_quintrel(words, console, files, clock);
-  r.console = out.str();
   return r;
 }
 

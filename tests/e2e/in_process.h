@@ -17,7 +17,9 @@ namespace quintrel::testing {
 /// What an in-process run showed and returned.
 struct InProcessResult {
   int status = -1;
-  std::string console;  ///< everything the console showed
+  std::string console;  ///< everything the console showed, both streams in turn
+  std::string out;      ///< what it showed on its output stream
+  std::string err;      ///< what it showed on its error stream
 };
 
 /// Runs the program with `words` over `fs`, `input` being the console's input.

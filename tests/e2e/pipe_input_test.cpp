@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/volume_files.h"
@@ -23,6 +24,7 @@ namespace {
 struct PipedRun {
   int status = -1;
   std::string out;
+  std::string err;
   std::map<std::string, std::string> files;
 };
 
@@ -47,14 +49,14 @@ PipedRun run_through_pipe(const std::string& name, const std::string& input) {
     }
     ::_exit(0);
   }
-  int out_pipe[2];
-  if (::pipe(out_pipe) != 0) return r;
+  int out_pipe[2], err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return r;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(30);
     ::dup2(out_pipe[1], 1);
-    ::close(out_pipe[0]);
-    ::close(out_pipe[1]);
+    ::dup2(err_pipe[1], 2);
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
     std::string prog = QUINTREL_BINARY, file = name, word = "overwrite";
     char* argv[] = {prog.data(), file.data(), word.data(), nullptr};
@@ -62,11 +64,14 @@ PipedRun run_through_pipe(const std::string& name, const std::string& input) {
     ::_exit(127);
   }
   ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  std::thread err_reader([&] { r.err = drain(err_pipe[0]); });
   char buf[4096];
   for (ssize_t n; (n = ::read(out_pipe[0], buf, sizeof buf)) > 0;) {
     r.out.append(buf, static_cast<std::size_t>(n));
   }
   ::close(out_pipe[0]);
+  err_reader.join();
   int st = 0;
   ::waitpid(pid, &st, 0);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -83,7 +88,7 @@ PipedRun run_from_file(const std::string& name, const std::string& input) {
   dir.write(name, input);
   RealFileSystem fs(dir.path());
   InProcessResult got = run_in_process(fs, {name, "overwrite"});
-  PipedRun r{got.status, got.console, read_tree(dir.path())};
+  PipedRun r{got.status, got.out, got.err, read_tree(dir.path())};
   r.files.erase(name);
   return r;
 }
@@ -117,12 +122,11 @@ TEST(PipeInput, AVolumeThreeFileEndsWithAMessage) {
   for (std::size_t size : {std::size_t{4000}, examples["quake_v3.v3"].size()}) {
     // Small, it is wholly in the pipe before the program reads it.
     PipedRun r = run_through_pipe("quake.v3", examples["quake_v3.v3"].substr(0, size));
-    EXPECT_EQ(r.status, 1) << size << "\n" << r.out;
-    EXPECT_NE(r.out.find("*Error - V3 file quake.v3 is not a regular file and cannot be read a "
-                         "second time; stop"),
-              std::string::npos)
-        << size << "\n"
-        << r.out;
+    EXPECT_EQ(r.status, 1) << size << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err,
+              "*Error - V3 file quake.v3 is not a regular file and cannot be read a second time; "
+              "stop\n")
+        << size;
   }
 }
 

@@ -40,13 +40,32 @@ TEST(V12GeneratedTest, FiftyChannelsConvertCompletely) {
   ProgramResult r = run_program(dir.path(), {"quake.v2"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(ends_with(r.out,
-                        "TEXT LINE 08 OF CHN 051\n"
-                        "File quake.acc written with 50 columns of accel data, and time in Col 1.\n"
-                        "File quake.vel written with 50 columns of veloc data, and time in Col 1.\n"
-                        "File quake.dis written with 50 columns of displ data, and time in Col 1.\n"
-                        "Headers for each channel are in file ChnNNNv2.hdr\n"))
-      << r.out;
+  // Counts 20 + station mod 7: station 7 and every seventh after it hold the 20 values
+  // each column file gets; the others' last values are named, grouped by their count,
+  // on lines of at most 139 characters broken after a comma.
+  const std::string dropped =
+      " ends at row 20 with the shortest channel: "
+      "value 21 of Chn 1, Chn 8, Chn 15, Chn 22, Chn 29, Chn 36, Chn 43 and Chn 50,\n"
+      "  values 21 to 22 of Chn 2, Chn 9, Chn 16, Chn 23, Chn 30, Chn 37, Chn 44 and Chn 51, "
+      "values 21 to 23 of Chn 3, Chn 10, Chn 17, Chn 24,\n"
+      "  Chn 31, Chn 38 and Chn 45, values 21 to 24 of Chn 4, Chn 18, Chn 25, Chn 32, Chn 39 and "
+      "Chn 46, values 21 to 25 of Chn 5, Chn 12, Chn 19,\n"
+      "  Chn 26, Chn 33, Chn 40 and Chn 47, and values 21 to 26 of Chn 6, Chn 13, Chn 20, Chn 27, "
+      "Chn 34, Chn 41 and Chn 48 are not in it\n";
+  std::string log = read_file(dir.path() + "/quintrel.log");
+  EXPECT_TRUE(
+      ends_with(log,
+                "TEXT LINE 08 OF CHN 051\n"
+                "File quake.acc written with 50 columns of accel data, and time in Col 1.\n"
+                "quake.acc" +
+                    dropped +
+                    "File quake.vel written with 50 columns of veloc data, and time in Col 1.\n"
+                    "quake.vel" +
+                    dropped +
+                    "File quake.dis written with 50 columns of displ data, and time in Col 1.\n"
+                    "quake.dis" +
+                    dropped + "Headers for each channel are in file ChnNNNv2.hdr\n"))
+      << log;
 
   std::map<std::string, std::string> files = read_tree(dir.path());
   EXPECT_EQ(files.size(), 50u + 3u + 2u);
@@ -71,7 +90,8 @@ TEST(V12GeneratedTest, TheFiftyFirstChannelStopsTheRun) {
   dir.write("quake.v2", volume_file(chans));
   ProgramResult r = run_program(dir.path(), {"quake.v2"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(ends_with(r.out, "TEXT LINE 08 OF CHN 051\nMore that 50 chns - stop\n")) << r.out;
+  EXPECT_TRUE(ends_with(r.out, "TEXT LINE 08 OF CHN 051\n")) << r.out;
+  EXPECT_EQ(r.err, "More that 50 chns - stop\n");
   std::map<std::string, std::string> files = read_tree(dir.path());
   // Headers and temporary files of the first 50 channels stay; no column file is written.
   EXPECT_EQ(files.size(), 50u * 4u + 2u);

@@ -122,9 +122,12 @@ TEST(V3GeneratedTest, UnwritableColumnFileEndsTheRun) {
 
   ProgramResult r = run_program(dir.path(), {"quake.v3"});
   EXPECT_EQ(r.status, 1);
-  std::vector<std::string> out = lines_of(r.out);
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back(), "*Couldnt open file to write spectra file quake.Sa");
+  // The failure, with the system's reason, on standard error alone.
+  EXPECT_EQ(r.err,
+            "*Opnfil: Error opening for write: quake.Sa\n"
+            "  with run-time error:    21 (Is a directory)\n"
+            "*Couldnt open file to write spectra file quake.Sa\n");
+  EXPECT_EQ(r.out.find("quake.Sa"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("prepared"), std::string::npos) << r.out;
   EXPECT_NE(
       read_file(dir.path() + "/quintrel.log").find("*Opnfil: Error opening for write: quake.Sa"),

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "driver/quintrel_run.h"
+#include "support/clock.h"
+#include "support/console.h"
+#include "support/memory_file_system.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +101,7 @@ TEST(WorkbookRun, AStoppedRunLeavesTheEarlierWorkbookAsItWas) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_EQ(dir.read("quake_v2.xlsx"), "an earlier workbook");
   EXPECT_FALSE(fs::exists(dir.path() + "/quake_v2.xlsx.part"));
-  EXPECT_EQ(r.out.find("workbook"), std::string::npos) << r.out;
+  EXPECT_EQ((r.out + r.err).find("workbook"), std::string::npos) << r.out << r.err;
 }
 
 TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
@@ -113,12 +118,12 @@ TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
     fs::create_directory(dir.path() + "/" + c.blocker);
     ProgramResult r = run_program(dir.path(), {"quake_v2.v2", "xlsx"});
     EXPECT_EQ(r.status, 1) << c.blocker;
-    EXPECT_EQ(r.err, "") << c.blocker;
     std::vector<std::string> log = log_lines(dir);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], c.message) << c.blocker;
     EXPECT_EQ(log.back(), "*Terminating*") << c.blocker;
-    EXPECT_NE(r.out.find(std::string(c.message) + "\n"), std::string::npos) << r.out;
+    // A failure goes to standard error, as every stop does.
+    EXPECT_NE(r.err.find(std::string(c.message) + "\n"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_directory(dir.path() + "/" + c.blocker)) << c.blocker;
     // Nothing of the workbook is left under either name.
     for (const char* name : {"quake_v2.xlsx", "quake_v2.xlsx.part"}) {
@@ -141,6 +146,90 @@ TEST(WorkbookRun, LinksAreReplacedNotWrittenThrough) {
     EXPECT_EQ(dir.read("quake_v2.xlsx").substr(0, 4), kZipStart) << link;
     EXPECT_FALSE(fs::exists(dir.path() + "/quake_v2.xlsx.part")) << link;
   }
+}
+
+// A run whose files are in memory has no disk for the library to write the workbook on:
+// it ends with the message before it converts anything.
+TEST(WorkbookRun, FilesInMemoryGiveTheMessage) {
+  MemoryFileSystem mem;
+  mem.files()["quake_v2.v2"] = example("quake_v2.v2");
+  std::ostringstream out;
+  std::istringstream in;
+  Console console(out, in);
+  FixedClock clock(DateTime{2024, 1, 2, 3, 4, 5});
+  std::vector<std::string> words = {"quake_v2.v2", "xlsx"};
+  EXPECT_EQ(run_quintrel(words, console, mem, clock), 1);
+  const std::string message =
+      "Could not write workbook \"quake_v2.xlsx\": its folder is not on a disk the workbook "
+      "library can write";
+  EXPECT_NE(mem.files()["quintrel.log"].find(message + "\n*Terminating*\n"), std::string::npos)
+      << mem.files()["quintrel.log"];
+  EXPECT_EQ(mem.files().size(), 2u);  // the input and the log
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The text without its workbook line; `found` counts the lines taken out.
+std::string without_workbook_line(const std::string& text, int& found) {
+  std::string kept;
+  for (const std::string& l : lines_of(text)) {
+    if (l.rfind("File ", 0) == 0 && l.find(" written as a workbook of ") != std::string::npos) {
+      ++found;
+      continue;
+    }
+    kept += l + "\n";
+  }
+  return kept;
+}
+
+// Every end-to-end case run once more with the word: the same console, log, files and
+// exit status but for the workbook, which a completed conversion adds (and its log line).
+TEST(WorkbookRun, EveryFixtureEndsAsWithoutTheWord) {
+  fs::path root = fs::path(QUINTREL_TEST_DATA) / "e2e";
+  int converted = 0;
+  for (const auto& e : fs::directory_iterator(root)) {
+    fs::path dir = e.path();
+    std::string name = dir.filename().string();
+    if (!fs::exists(dir / "input")) continue;
+    ScratchDir scratch;
+    for (const auto& [file, bytes] : read_tree((dir / "input").string()))
+      scratch.write(file, bytes);
+    std::vector<std::string> words;
+    if (fs::exists(dir / "args")) words = lines_of(read_file((dir / "args").string()));
+    if (words.empty()) continue;
+    words.push_back("xlsx");
+    std::string input = fs::exists(dir / "stdin") ? read_file((dir / "stdin").string()) : "";
+    ProgramResult r = run_program(scratch.path(), words, input);
+    EXPECT_EQ(std::to_string(r.status) + "\n", read_file((dir / "status").string())) << name;
+    int shown = 0, logged = 0;
+    EXPECT_EQ(without_workbook_line(r.out, shown), read_file((dir / "stdout").string())) << name;
+    std::string want_err = fs::exists(dir / "stderr") ? read_file((dir / "stderr").string()) : "";
+    EXPECT_EQ(r.err, want_err) << name;
+    std::map<std::string, std::string> want = read_tree((dir / "expected").string());
+    std::map<std::string, std::string> got = read_tree(scratch.path());
+    std::string workbook;
+    for (const auto& [file, bytes] : got) {
+      if (file.size() > 5 && file.compare(file.size() - 5, 5, ".xlsx") == 0) workbook = file;
+    }
+    bool complete = r.status == 0 && shown == 1;
+    EXPECT_EQ(shown, workbook.empty() ? 0 : 1) << name;
+    if (complete) {
+      ++converted;
+      EXPECT_EQ(got[workbook].substr(0, 4), kZipStart) << name;
+      got.erase(workbook);
+    }
+    if (got.count("quintrel.log"))
+      got["quintrel.log"] = without_workbook_line(got["quintrel.log"], logged);
+    if (got.count("_error.msg")) got["_error.msg"] = mask_dates(got["_error.msg"]);
+    EXPECT_EQ(logged, complete && want.count("quintrel.log") ? 1 : 0) << name;
+    EXPECT_EQ(got, want) << name;
+  }
+  EXPECT_GT(converted, 10);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace quintrel::testing {
 struct InProcessRun : RunFixture {
   InProcessRun() { lulog = open_log(); }
 
-  /// Runs `body`; a Stop is kept in `stop_message` and `status`.
+  /// Runs `body`; a Stop is kept in `stop_message`, `stop_where` and `status`.
   template <typename Body>
   void attempt(Body body) {
     try {
@@ -21,6 +21,7 @@ struct InProcessRun : RunFixture {
       status = 0;
     } catch (const Stop& s) {
       stop_message = s.what();
+      stop_where = s.where();
       status = s.status();
     }
     run.units.close_all();
@@ -44,6 +45,7 @@ struct InProcessRun : RunFixture {
   int lulog = -1;
   int status = -1;
   std::string stop_message;
+  std::string stop_where;  ///< the line a stop gives to say where it was met
 };
 
 }  // namespace quintrel::testing

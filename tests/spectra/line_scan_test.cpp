@@ -103,14 +103,13 @@ TEST(ErrCheckTest, StopEndsTheRunAfterLoggingTheLine) {
   }
 }
 
-TEST(ErrCheckTest, LongLinesAreCutOnlyOnTheConsole) {
+TEST(ErrCheckTest, LongLinesShowWholeOnTheConsole) {
   InProcessRun r;
   const std::string msg(57, 'x');
   r.attempt([&] { err_check(r.run, 7, 0, msg, "log"); });
   const std::string line = msg + " =    7, should be =    0";
   EXPECT_EQ(r.log(), std::vector<std::string>{line});
-  // 79 characters, of which the last two are blanks the screen does not keep.
-  EXPECT_EQ(r.screen(), std::vector<std::string>{line.substr(0, 77)});
+  EXPECT_EQ(r.screen(), std::vector<std::string>{line});
 }
 
 TEST(ErrCheckTest, UnwritableMessageStillStops) {

@@ -344,12 +344,20 @@ TEST(Vol3QuintrelTest, FiftyChannelsAreReadAndTheRestIsNot) {
 TEST(Vol3QuintrelTest, FileWithoutAChannel) {
   std::vector<std::string> ten = testing::v3_channel(channel(1));
   ten.resize(10);
-  for (const std::string& text : {std::string(), testing::crlf(ten), std::string("\x1a\x1a")}) {
+  struct Case {
+    std::string text;
+    const char* where;
+  } cases[] = {
+      {std::string(), "  quake.v3 ends at line 0, inside the text header of channel 1"},
+      {testing::crlf(ten), "  quake.v3 ends at line 10, inside the text header of channel 1"},
+      {std::string("\x1a\x1a"), "  quake.v3 ends at line 0, inside the text header of channel 1"},
+  };
+  for (const Case& c : cases) {
     InProcessRun r;
-    convert_text(r, text);
-    EXPECT_EQ(r.status, 1) << text.size() << " bytes";
+    convert_text(r, c.text);
+    EXPECT_EQ(r.status, 1) << c.text.size() << " bytes";
     EXPECT_EQ(r.stop_message, "Stop - Program terminated.");
-    EXPECT_EQ(r.log(), std::vector<std::string>{"*Error - Number of chns <= 0; stop"});
+    EXPECT_EQ(r.log(), (std::vector<std::string>{"*Error - Number of chns <= 0; stop", c.where}));
   }
 }
 
@@ -414,36 +422,56 @@ TEST(Vol3QuintrelTest, EveryReadIsChecked) {
     std::size_t keep;  // lines kept
     int line;          // 1-based line to replace, 0: none
     const char* with;
-    const char* logged;  // last log line; null for a plain stop
+    const char* logged;  // last log line but the one saying where; null for a plain stop
     const char* stop;
+    const char* where;  // after "quake.v3 ends at line " or "line "
   } cases[] = {
-      {"Ihdr cut", 33, 0, "", "v3file Ihdr read err, ioer =   -1, should be =    0", "Stopping.."},
+      {"Ihdr cut", 33, 0, "", "v3file Ihdr read err, ioer =   -1, should be =    0", "Stopping..",
+       "33, inside the integer header of channel 1"},
       {"Ihdr bad", 251, 32, "    1  x 2", "v3file Ihdr read err, ioer =    1, should be =    0",
-       "Stopping.."},
-      {"Rhdr cut", 40, 0, "", "v3file Rhdr read err, ioer =   -1, should be =    0", "Stopping.."},
+       "Stopping..",
+       "32 of quake.v3: bad value \"  x 2\" in columns 6-10, in the integer header of channel 1"},
+      {"Rhdr cut", 40, 0, "", "v3file Rhdr read err, ioer =   -1, should be =    0", "Stopping..",
+       "40, inside the real header of channel 1"},
       {"Rhdr bad", 251, 50, "     1.000    1.0.0",
-       "v3file Rhdr read err, ioer =    1, should be =    0", "Stopping.."},
+       "v3file Rhdr read err, ioer =    1, should be =    0", "Stopping..",
+       "50 of quake.v3: bad value \"    1.0.0\" in columns 11-20, in the real header of channel 1"},
       {"dampings cut", 50, 0, "", "Err reading dampings, ioer =   -1, should be =    0",
-       "Stopping.."},
+       "Stopping..", "50, inside the damping values of channel 1"},
       {"dampings bad", 251, 51, "     0.02a", "Err reading dampings, ioer =    1, should be =    0",
-       "Stopping.."},
-      {"periods cut", 51, 0, "", "Err reading Prds, ioer =   -1, should be =    0", "Stopping.."},
+       "Stopping..",
+       "51 of quake.v3: bad value \"     0.02a\" in columns 1-10, in the damping values of channel "
+       "1"},
+      {"periods cut", 51, 0, "", "Err reading Prds, ioer =   -1, should be =    0", "Stopping..",
+       "51, inside the periods of channel 1"},
       {"periods bad", 251, 52, "     0.040      zero",
-       "Err reading Prds, ioer =    1, should be =    0", "Stopping.."},
-      {"search cut", 52, 0, "", "Read err, damp line,ioer =   -1, should be =    0", "Stopping.."},
-      {"Fourier cut", 60, 0, "", "Err reading FS, ioer =   -1, should be =    0", "Stopping.."},
-      {"title cut", 66, 0, "", "Read err, damp line,ioer =   -1, should be =    0", "Stopping.."},
+       "Err reading Prds, ioer =    1, should be =    0", "Stopping..",
+       "52 of quake.v3: bad value \"      zero\" in columns 11-20, in the periods of channel 1"},
+      {"search cut", 52, 0, "", "Read err, damp line,ioer =   -1, should be =    0", "Stopping..",
+       "52, before the title line of damping 1 of channel 1"},
+      {"Fourier cut", 60, 0, "", "Err reading FS, ioer =   -1, should be =    0", "Stopping..",
+       "60, inside the Fourier spectra of channel 1"},
+      {"title cut", 66, 0, "", "Read err, damp line,ioer =   -1, should be =    0", "Stopping..",
+       "66, before the title line of damping 1 of channel 1"},
       // Every kind's block is read and its status added.
-      {"Sd cut", 70, 0, "", "Err reading Sd,Sv,Sd,PSV =   -4, should be =    0", "Stopping.."},
-      {"PSV cut", 110, 0, "", "Err reading Sd,Sv,Sd,PSV =   -1, should be =    0", "Stopping.."},
-      {"ttSd cut", 120, 0, "", "Err reading ttSd, ioer =   -1, should be =    0", "Stopping.."},
-      {"ttSv cut", 140, 0, "", "Err reading ttSv, ioer =   -1, should be =    0", "Stopping.."},
-      {"ttSa cut", 150, 0, "", "Err reading ttSa, ioer =   -1, should be =    0", "Stopping.."},
+      {"Sd cut", 70, 0, "", "Err reading Sd,Sv,Sd,PSV =   -4, should be =    0", "Stopping..",
+       "70, inside the spectrum values of damping 1 of channel 1"},
+      {"PSV cut", 110, 0, "", "Err reading Sd,Sv,Sd,PSV =   -1, should be =    0", "Stopping..",
+       "110, inside the spectrum values of damping 1 of channel 1"},
+      {"ttSd cut", 120, 0, "", "Err reading ttSd, ioer =   -1, should be =    0", "Stopping..",
+       "120, inside the ttSd values of damping 1 of channel 1"},
+      {"ttSv cut", 140, 0, "", "Err reading ttSv, ioer =   -1, should be =    0", "Stopping..",
+       "140, inside the ttSv values of damping 1 of channel 1"},
+      {"ttSa cut", 150, 0, "", "Err reading ttSa, ioer =   -1, should be =    0", "Stopping..",
+       "150, inside the ttSa values of damping 1 of channel 1"},
       {"second title cut", 158, 0, "", "Read err, damp line,ioer =   -1, should be =    0",
-       "Stopping.."},
-      {"end line missing", 250, 0, "", nullptr, "Err: End-of-chn not found"},
-      {"end line wrong", 251, 251, "//", nullptr, "Err: End-of-chn not found"},
-      {"end line indented", 251, 251, " /&", nullptr, "Err: End-of-chn not found"},
+       "Stopping..", "158, before the title line of damping 2 of channel 1"},
+      {"end line missing", 250, 0, "", nullptr, "Err: End-of-chn not found",
+       "250, before the end-of-channel line (\"/&\") of channel 1"},
+      {"end line wrong", 251, 251, "//", nullptr, "Err: End-of-chn not found",
+       "251 of quake.v3: \"//\" is not the end-of-channel line (\"/&\") of channel 1"},
+      {"end line indented", 251, 251, " /&", nullptr, "Err: End-of-chn not found",
+       "251 of quake.v3: \" /&\" is not the end-of-channel line (\"/&\") of channel 1"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = full_channel();
@@ -456,9 +484,16 @@ TEST(Vol3QuintrelTest, EveryReadIsChecked) {
     EXPECT_EQ(r.stop_message, c.stop) << c.name;
     std::vector<std::string> log = r.log();
     ASSERT_FALSE(log.empty()) << c.name;
+    // Cut lines end the file: the line before the cut is its last.
+    const std::string where =
+        std::string(c.line && c.keep == 251 ? "  line " : "  quake.v3 ends at line ") + c.where;
     if (c.logged) {
-      EXPECT_EQ(log.back(), c.logged) << c.name;
+      ASSERT_GE(log.size(), 2u) << c.name;
+      EXPECT_EQ(log[log.size() - 2], c.logged) << c.name;
+      EXPECT_EQ(log.back(), where) << c.name;
+      EXPECT_EQ(r.stop_where, "") << c.name;
     } else {
+      EXPECT_EQ(r.stop_where, where) << c.name;
       EXPECT_EQ(log.back(), "CHN 1: 90 DEG, FREE FIELD") << c.name;
       // The channel's files are written before its end line is looked at.
       EXPECT_EQ(r.fs.files().count("Chn001v3.spc"), 1u) << c.name;
@@ -474,8 +509,9 @@ TEST(Vol3QuintrelTest, SearchMeetingTheEndReadsBlankLines) {
   InProcessRun r;
   convert_text(r, testing::crlf(lines));
   std::vector<std::string> log = r.log();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[log.size() - 2], "No Fourier spectra in V3 file");
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "No Fourier spectra in V3 file");
+  EXPECT_EQ(log[log.size() - 2], "Read err, damp line,ioer =   -1, should be =    0");
 }
 
 TEST(Vol3QuintrelTest, EveryTruncationStopsOrCompletes) {

@@ -73,5 +73,92 @@ TEST(ConsoleTest, PromptAndReply) {
   }
 }
 
+// Writes to either stream land, in turn, in one text too: what a terminal shows.
+class Screen : public std::streambuf {
+ public:
+  explicit Screen(std::string& both) : both_(both) {}
+  std::string own;
+
+ protected:
+  int overflow(int c) override {
+    if (c != traits_type::eof()) {
+      own += static_cast<char>(c);
+      both_ += static_cast<char>(c);
+    }
+    return c;
+  }
+
+ private:
+  std::string& both_;
+};
+
+TEST(ConsoleTest, FailuresAndTheQuestionGoToTheErrorStream) {
+  enum Step { kLine, kError, kFailure, kPrompt, kReply };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Step, const char*>> steps;
+    const char* input;
+    const char* out;
+    const char* err;
+    const char* screen;  // both streams as a terminal shows them
+  } cases[] = {
+      {"an error line ends the line before it",
+       {{kLine, "a"}, {kError, "E"}, {kLine, "b"}},
+       "",
+       "a\nb\n",
+       "E\n",
+       "a\nE\nb\n"},
+      {"a failure message stands alone",
+       {{kLine, "a"}, {kFailure, "Stop"}},
+       "",
+       "a\n",
+       "Stop\n",
+       "a\nStop\n"},
+      {"the question, answered by a script",
+       {{kLine, "a"}, {kPrompt, "Overwrite it? "}, {kReply, ""}, {kLine, "b"}},
+       "y\n",
+       "a\nb\n",
+       "Overwrite it? \n",
+       "a\nOverwrite it? \nb\n"},
+      {"a question left without an answer",
+       {{kPrompt, "Overwrite it? "}, {kReply, ""}, {kFailure, "Aborting."}},
+       "",
+       "",
+       "Overwrite it? \nAborting.\n",
+       "Overwrite it? \nAborting.\n"},
+      {"a line after an error line", {{kError, "E"}, {kLine, "x"}}, "", "x\n", "E\n", "E\nx\n"},
+  };
+  for (const Case& c : cases) {
+    std::string both;
+    Screen out_buf(both), err_buf(both);
+    std::ostream out(&out_buf), err(&err_buf);
+    std::istringstream in(c.input);
+    Console console(out, err, in);
+    for (const auto& [step, text] : c.steps) {
+      switch (step) {
+        case kLine:
+          console.line(text);
+          break;
+        case kError:
+          console.error_line(text);
+          break;
+        case kFailure:
+          console.failure_message(text);
+          break;
+        case kPrompt:
+          console.prompt(text);
+          break;
+        case kReply:
+          console.read_reply();
+          break;
+      }
+    }
+    console.finish();
+    EXPECT_EQ(out_buf.own, c.out) << c.what;
+    EXPECT_EQ(err_buf.own, c.err) << c.what;
+    EXPECT_EQ(both, c.screen) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace quintrel

@@ -80,7 +80,8 @@ TEST(MesagTest, FallbackFileFailures) {
   struct Case {
     bool existed;
     const char* notice;
-  } cases[] = {{false, "*Mesag: iostat ne 0: 13"}, {true, "*Mesag: iostat!=0:13"}};
+  } cases[] = {{false, "*Mesag: iostat ne 0: 13 (Permission denied)"},
+               {true, "*Mesag: iostat!=0:13 (Permission denied)"}};
   for (const Case& c : cases) {
     RunFixture f;
     if (c.existed) f.fs.files()["_error.msg"] = "old\n";
@@ -92,7 +93,7 @@ TEST(MesagTest, FallbackFileFailures) {
 }
 
 TEST(MesagTest, TextShapes) {
-  std::string t100(100, 'x'), t139(139, 'y'), t140(140, 'z');
+  std::string t79(79, 'w'), t80(80, 'v'), t100(100, 'x'), t139(139, 'y'), t140(140, 'z');
   struct Case {
     const char* what;
     std::vector<std::string> texts;  // handed over in turn, mode 2
@@ -103,21 +104,24 @@ TEST(MesagTest, TextShapes) {
       {"leading blanks kept", {"  abc"}, "  abc\n", {"  abc"}},
       {"empty text", {""}, "\n", {" "}},
       {"blank text", {"   "}, "\n", {" "}},
-      {"100 characters", {t100}, t100.substr(0, 79) + "\n", {t100}},
-      {"139 characters", {t139}, t139.substr(0, 79) + "\n", {t139}},
+      // The console shows a message whole, as the log holds it.
+      {"79 characters", {t79}, t79 + "\n", {t79}},
+      {"80 characters", {t80}, t80 + "\n", {t80}},
+      {"100 characters", {t100}, t100 + "\n", {t100}},
+      {"139 characters", {t139}, t139 + "\n", {t139}},
       {"140 characters",
        {t140},
-       "*Mesag: mesag too long: " + t140.substr(0, 20) + "\n" + t140.substr(0, 79) + "\n",
+       "*Mesag: mesag too long: " + t140.substr(0, 20) + "\n" + t140.substr(0, 139) + "\n",
        {t140.substr(0, 139)}},
-      {"console cut ends in blanks",
+      {"blanks past column 79 kept",
        {std::string(70, 'a') + "          bcd"},
-       std::string(70, 'a') + "\n",
+       std::string(70, 'a') + "          bcd\n",
        {std::string(70, 'a') + "          bcd"}},
       {"continuation", {"\\AB", "CD"}, "ABCD\n", {"ABCD"}},
       {"three pieces", {"\\A", "\\B  ", "  C"}, "AB  C\n", {"AB  C"}},
       {"continued to the limit",
        {"\\" + t100, t100},
-       "*Mesag: mesag too long: " + t100.substr(0, 20) + "\n" + t100.substr(0, 79) + "\n",
+       "*Mesag: mesag too long: " + t100.substr(0, 20) + "\n" + t100 + t100.substr(0, 39) + "\n",
        {t100 + t100.substr(0, 39)}},
       {"two slashes", {"//word"}, "\nword\n", {" ", "word"}},
       {"a single slash", {"/"}, "\n\n", {" ", ""}},

@@ -43,5 +43,29 @@ TEST(TextTest, FitCutsOrPads) {
   EXPECT_FALSE(same_text(" help", "help"));
 }
 
+TEST(TextTest, WrapAtCommas) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"short, enough", 20, {"short, enough"}},
+      {"", 20, {""}},
+      {"alpha, beta, gamma", 12, {"alpha, beta,", "  gamma"}},
+      {"alpha, beta, gamma", 11, {"alpha,", "  beta,", "  gamma"}},
+      // Exactly the width fits.
+      {"alpha, beta, gamma", 18, {"alpha, beta, gamma"}},
+      // Only after a comma: a long piece stays whole.
+      {"one long piece without commas", 10, {"one long piece without commas"}},
+      {"a long first piece, b", 5, {"a long first piece,", "  b"}},
+      // Blanks that do not follow a comma stay.
+      {"File  x,  y", 7, {"File  x,", "   y"}},
+      {"a,b, c", 4, {"a,b,", "  c"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wrap_at_commas(c.text, c.width, "  "), c.lines) << c.text << " / " << c.width;
+  }
+}
+
 }  // namespace
 }  // namespace quintrel

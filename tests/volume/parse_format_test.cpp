@@ -114,7 +114,7 @@ TEST(ParseFormatTest, UnusableDescriptorIsFatalAndSetsNothing) {
   testing::MemoryRun m;
   int nperline = 7, nwidth = 7;
   std::string rdfmt = "old", wrfmt = "old";
-  EXPECT_THROW(parse_format(m.run, "(0f10.3)", nperline, nwidth, rdfmt, wrfmt, 0, "line 3 of q.v1"),
+  EXPECT_THROW(parse_format(m.run, "(0f10.3)", nperline, nwidth, rdfmt, wrfmt, 0, Place{"q.v1", 3}),
                Stop);
   EXPECT_EQ(nperline, 7);
   EXPECT_EQ(nwidth, 7);
@@ -125,6 +125,39 @@ TEST(ParseFormatTest, UnusableDescriptorIsFatalAndSetsNothing) {
       "*Terminating*\n";
   EXPECT_EQ(m.finish(), shown);
   EXPECT_EQ(m.file("quintrel.log"), shown);
+}
+
+// The two refusals whose text names no line are followed by the line saying where.
+TEST(ParseFormatTest, RefusalsThatNameNoLineAreFollowedByWhere) {
+  struct Row {
+    const char* formt;
+    const char* shown;
+  } rows[] = {
+      {"  7500 points of accel data equally spaced at  .010 sec, in cm/sec2.",
+       "Format parens bad\n"
+       "  line 46 of badheader.v2: \"  7500 points of accel data equally spaced at  .010 sec, "
+       "in cm/sec2.\" has no format in parentheses\n"
+       "*Terminating*\n"},
+      {"    10 POINTS OF ACCEL (G) AT .005 SEC  (8F9.6) ",
+       "Bad real format\n"
+       "  line 46 of badheader.v2: \"    10 POINTS OF ACCEL (G) AT .005 SEC  (8F9.6)\" has no "
+       "\"f\" or \"e\" in its first parentheses, \"(g)\"\n"
+       "*Terminating*\n"},
+      // A descriptor refused by its own text names its line already.
+      {"ACCEL (0F10.3)",
+       "Format \"(0f10.3)\" in line 46 of badheader.v2 has a value count of 0\n*Terminating*\n"},
+  };
+  for (const Row& r : rows) {
+    testing::MemoryRun m;
+    int nperline = 0, nwidth = 0;
+    std::string rdfmt, wrfmt;
+    EXPECT_THROW(
+        parse_format(m.run, r.formt, nperline, nwidth, rdfmt, wrfmt, 0, Place{"badheader.v2", 46}),
+        Stop)
+        << r.formt;
+    EXPECT_EQ(m.finish(), r.shown) << r.formt;
+    EXPECT_EQ(m.file("quintrel.log"), r.shown) << r.formt;
+  }
 }
 
 }  // namespace
