@@ -84,8 +84,7 @@ constexpr const char* kStyle =
 }  // namespace
 
 std::string plot_page_name(const std::string& infile) {
-  std::string base = infile.substr(infile.find_last_of("/\\") + 1);
-  return base.substr(0, base.find('.')) + ".html";
+  return output_names(infile).with(".html");
 }
 
 std::string plot_page_temp_name(const std::string& page) {

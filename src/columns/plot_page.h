@@ -19,7 +19,7 @@ struct KindFacts;
 struct Run;
 class TextReader;
 
-/// The page's name for the input `infile`: its stem + ".html", in the current directory.
+/// The page's name for the input `infile`: its stem + ".html", as every output's name.
 std::string plot_page_name(const std::string& infile);
 /// The name the page is written under until the run has ended well.
 std::string plot_page_temp_name(const std::string& page);

@@ -13,6 +13,7 @@
 #include "driver/command_line.h"
 #include "spectra/response_road.h"
 #include "support/command_runner.h"
+#include "support/file_system.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
@@ -22,9 +23,27 @@ namespace quintrel {
 
 namespace {
 
-[[noreturn]] void show_usage(Console& console) {
+// Words without a file name are a mistake, not a request: the usage text, then a
+// failure that says what was missing.
+[[noreturn]] void show_usage(Console& console, const CommandLine& cl) {
   for (const std::string& line : usage_lines()) console.line(line);
-  stop_run(" o The original headers are saved as separate files.", 0);
+  if (cl.full_help) {
+    for (const std::string& line : full_help_lines()) console.line(line);
+  }
+  const char* last = " o The original headers are saved as separate files.";
+  if (!cl.no_name) stop_run(last, 0);
+  console.line(last);
+  stop_run(no_name_line(cl.first_word));
+}
+
+// A word that names an existing file was most likely meant as a second input.
+void note_ignored_words(Run& run, const CommandLine& cl) {
+  for (const std::string& word : cl.ignored) {
+    bool found = false;
+    std::string name = lowered(trim_right(word));
+    if (!name.empty()) resolve_name(run.fs, name, &found);
+    run.console.error_line(ignored_word_line(word, found));
+  }
 }
 
 // The workbook, when asked for, gathers the files before it; only the plot page,
@@ -33,7 +52,7 @@ void write_workbook(Run& run, const std::string& infile) {
   if (!run.workbook) return;
   run.mesag(run.workbook->finish(*run.channels), 2);
   // The library opens the workbook itself, past the file opening that notes the others.
-  if (run.plot.wanted) run.plot.note_written(output_names(run.fs, infile).with(".xlsx"));
+  if (run.plot.wanted) run.plot.note_written(output_names(infile).with(".xlsx"));
 }
 
 void convert(Run& run, const CommandLine& cl) {
@@ -43,7 +62,7 @@ void convert(Run& run, const CommandLine& cl) {
   std::optional<Workbook> workbook;
   if (cl.xlsx || cl.plot) run.channels = &table;
   if (cl.xlsx) {
-    workbook.emplace(run, output_names(run.fs, cl.infile).with(".xlsx"));
+    workbook.emplace(run, output_names(cl.infile).with(".xlsx"));
     run.workbook = &*workbook;
   }
   struct Unset {  // the table and the workbook go with this call
@@ -145,7 +164,8 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
   int status = 0;
   try {
     CommandLine cl = parse_command_line(words);
-    if (cl.help) show_usage(console);
+    if (cl.help) show_usage(console, cl);
+    note_ignored_words(run, cl);
     convert(run, cl);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
