@@ -114,8 +114,8 @@ std::vector<std::string> full_help_lines() {
 }
 
 std::string ignored_word_line(const std::string& word, bool names_a_file) {
-  std::string line = "word \"" + word +
-                     "\" ignored: the words are overwrite, ktest=x, csv, xlsx and plot";
+  std::string line =
+      "word \"" + word + "\" ignored: the words are overwrite, ktest=x, csv, xlsx and plot";
   if (names_a_file) line += "; quintrel converts one file per run, quintrel-batch several";
   return line;
 }
