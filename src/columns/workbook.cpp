@@ -299,6 +299,11 @@ std::string Workbook::finish(const ChannelTable& table) {
   // it failed); the library then writes it from the start.
   int err = 0;
   std::unique_ptr<ByteSink> made = run_.fs.open_write(temp_, false, err);
+  if (!made && err == kErrNotRegular) {
+    // The file opening refuses a name that is no regular file, without an errno of its own.
+    fail(run_.fs.kind_of(temp_) == NameKind::kDirectory ? std::strerror(EISDIR)
+                                                        : "not a regular file");
+  }
   if (!made || !made->close()) fail(std::strerror(made ? made->error() : err));
   made.reset();
   lxw_workbook* wb = wb_;
