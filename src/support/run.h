@@ -14,8 +14,8 @@
 #include "support/file_system.h"
 #include "support/interrupt.h"
 #include "support/message_log.h"
-#include "support/plot_notes.h"
 #include "support/output_files.h"
+#include "support/plot_notes.h"
 #include "support/stop.h"
 #include "support/unit_table.h"
 
