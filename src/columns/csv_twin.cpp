@@ -3,6 +3,9 @@
 // cut by the field widths of its layout, never at blanks: values that fill
 // their field touch their neighbours ("-5.220555-10.468224"). One line is in
 // memory at a time, and each record is formatted straight into the output buffer.
+// Data fields are written as the numbers they stand for: the reader of the
+// fixed-column files ignores blanks and takes "D" and bare-sign exponents, a
+// spreadsheet takes none of these and would keep such a cell as text.
 #include "columns/csv_twin.h"
 
 #include <algorithm>
@@ -30,7 +33,76 @@ void append_csv_field(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void append_csv_record(std::string& out, std::string_view line, std::span<const int> widths) {
+namespace {
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Appends the digits from `i` on, blanks skipped; false when there is none or
+// when something else follows them.
+bool append_digits(std::string& out, std::string_view t, std::size_t& i) {
+  bool any = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] == ' ') continue;
+    if (!is_digit(t[i])) break;
+    out += t[i];
+    any = true;
+  }
+  return any;
+}
+
+// Appends the number `t` stands for (trimmed, not empty); false when it is none.
+bool append_number(std::string& out, std::string_view t) {
+  std::size_t i = 0;
+  if (t[0] == '+' || t[0] == '-') out += t[i++];
+  bool digit = false, point = false;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == ' ') continue;
+    if (is_digit(c)) {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    out += c;
+  }
+  if (!digit) return false;
+  if (i == t.size()) return true;
+  char c = t[i];
+  if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+    out += c == 'e' ? 'e' : 'E';
+    ++i;
+    std::size_t after = i;
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+      out += t[i++];
+    } else if (i > after) {
+      out += '+';  // the blank stands for the sign
+    }
+  } else if (c == '+' || c == '-') {
+    out += 'E';
+    out += t[i++];
+  } else {
+    return false;
+  }
+  return append_digits(out, t, i) && i == t.size();
+}
+
+}  // namespace
+
+void append_csv_value(std::string& out, std::string_view text) {
+  std::string_view t = trim(text);
+  std::size_t before = out.size();
+  if (t.empty() || append_number(out, t)) return;
+  out.resize(before);
+  append_csv_field(out, t);
+}
+
+void append_csv_record(std::string& out, std::string_view line, std::span<const int> widths,
+                       bool values) {
   std::size_t total = 0;
   for (int w : widths) total += static_cast<std::size_t>(std::max(w, 0));
   std::size_t extra = line.size() > total ? line.size() - total : 0;
@@ -38,7 +110,12 @@ void append_csv_record(std::string& out, std::string_view line, std::span<const 
   for (std::size_t i = 0; i < widths.size(); ++i) {
     std::size_t w = static_cast<std::size_t>(std::max(widths[i], 0)) + (i == 0 ? extra : 0);
     if (i > 0) out += ',';
-    append_csv_field(out, field_view(line, pos, w));
+    std::string_view field = field_view(line, pos, w);
+    if (values) {
+      append_csv_value(out, field);
+    } else {
+      append_csv_field(out, field);
+    }
     pos += w;
   }
   // RFC 4180 records end in CRLF; spreadsheets on every platform take it.
@@ -62,7 +139,7 @@ std::string CsvTwin::write(const std::string& name, const CsvLayout& layout, int
   std::string_view line;
   for (bool heading = true; in.next_line(line); heading = false) {
     std::string& buf = out.direct();
-    append_csv_record(buf, line, heading ? layout.heading : layout.row);
+    append_csv_record(buf, line, heading ? layout.heading : layout.row, !heading);
     out.done_direct();
     if (!heading) ++rows;
   }

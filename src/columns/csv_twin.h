@@ -28,8 +28,17 @@ std::string csv_twin_name(const std::string& name);
 /// doubled) when it holds a comma, a double quote, a CR or an LF.
 void append_csv_field(std::string& out, std::string_view text);
 
-/// Appends `line` cut at `widths` (see CsvLayout) as one CSV record ended by CRLF.
-void append_csv_record(std::string& out, std::string_view line, std::span<const int> widths);
+/// Appends a data field as the number it stands for, in a form every spreadsheet
+/// reads: blanks go, a blank between the exponent letter and its digits is the "+"
+/// it stands for, a "D" exponent becomes "E" and a bare-sign exponent gets its "E"
+/// (".105E 00" gives ".105E+00", "1.5D-03" and "1.5-03" give "1.5E-03"). The digits
+/// stay as they are; a field that is no number is appended as append_csv_field does.
+void append_csv_value(std::string& out, std::string_view text);
+
+/// Appends `line` cut at `widths` (see CsvLayout) as one CSV record ended by CRLF;
+/// the fields of a data row (`values`) go through append_csv_value.
+void append_csv_record(std::string& out, std::string_view line, std::span<const int> widths,
+                       bool values = false);
 
 /// Writes CSV twins; keeps its two unit numbers for the whole run.
 class CsvTwin {

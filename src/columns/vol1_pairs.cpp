@@ -39,7 +39,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   last_ahead_ = nullptr;
   if (ktest >= 1) run_.console.line(" >>In write_vol1_pairs: Chn= " + std::to_string(StaChn));
   std::string chn = zero_padded(StaChn, 3);
-  std::string name = output_names(run_.fs, infile).with("." + chn);
+  std::string name = output_names(infile).with("." + chn);
   bool existed = before_creating(name);
   if (run_.opnfil(lu_, name, "output", 42) != 0) {
     run_.nerrmsg("Could not open pair file \"" + name + "\" for Chn " + std::to_string(StaChn), 2);

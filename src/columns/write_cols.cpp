@@ -166,7 +166,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
                                  std::span<const int> counts) {
   if (ktest >= 1) run_.console.line(" >>In write_cols, avd = " + std::string(avd));
   std::string ext = column_extension(avd);
-  std::string name = output_names(run_.fs, infile).with(ext);
+  std::string name = output_names(infile).with(ext);
   if (lu_ < 0) lu_ = run_.nextlu();
   if (run_.opnfil(lu_, name, "output", 42) != 0) {
     run_.nerrmsg("Could not open column file \"" + name + "\" for writing", 2);

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "driver/batch_options.h"
+#include "driver/command_line.h"
 #include "driver/quintrel_run.h"
 #include "support/clock.h"
 #include "support/console.h"
@@ -116,12 +117,13 @@ int volume_of(const std::string& input) {
   }
 }
 
-// The single program takes these first words as a help request; "./" keeps them a file.
+// The single program takes these names as a help request or as one of its own
+// words ("csv", "overwrite"); "./" keeps them a file.
 std::string run_word(const std::string& name) {
   std::string first(trim_right(lowered(name)));
   bool help =
       first == "help" || first == "-h" || first == "--help" || (!first.empty() && first[0] == '?');
-  return help ? "./" + name : name;
+  return help || is_program_word(name) ? "./" + name : name;
 }
 
 // "ChnNNNv<k>.Hdr": each channel's headers are saved once, so each open is one channel.

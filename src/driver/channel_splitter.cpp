@@ -364,7 +364,7 @@ void ChannelSplitter::note_kind(int kind, std::string_view name) {
   f.count = n;
   if (nVol_ == 1 && film_) {
     std::string chn = zero_padded(StaChn_, 3);
-    peaks_.take_pairs(output_names(run_.fs, infile_).with("." + chn), "v1Achn" + chn, f);
+    peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);
     return;
   }
   // The step the time column takes: the header's, or the announcing line's where that

@@ -1,6 +1,8 @@
-// The first word is always the input name; help is decided from it alone,
-// before any later word is looked at, so "help ktest=x" still shows the usage.
-// Later words are compared as 80-character texts, lower-cased.
+// The input name is the first word that is none of the program's own, so the
+// words may stand before it as well as after it ("--csv quake.v2"); a file
+// named like a word is given as "./overwrite". Help is decided from the name
+// alone, before any other word is looked at, so "help ktest=x" still shows the
+// usage. Words are compared as 80-character texts, lower-cased.
 #include "driver/command_line.h"
 
 #include "support/stop.h"
@@ -8,29 +10,53 @@
 
 namespace quintrel {
 
+namespace {
+
+std::string held(const std::string& word) {
+  return lowered(fit(word, 80));
+}
+
+bool is_ktest(const std::string& w) {
+  return w.compare(0, 5, "ktest") == 0;
+}
+
+}  // namespace
+
+bool is_program_word(const std::string& word) {
+  std::string w = held(word);
+  return same_text(w, "overwrite") || same_text(w, "--overwrite") || same_text(w, "csv") ||
+         same_text(w, "--csv") || same_text(w, "xlsx") || same_text(w, "--xlsx") || is_ktest(w);
+}
+
 CommandLine parse_command_line(std::span<const std::string> words) {
   CommandLine cl;
-  if (words.empty()) {
+  if (!words.empty()) cl.first_word = words[0];
+  std::size_t name = 0;
+  while (name < words.size() && is_program_word(words[name])) ++name;
+  if (name == words.size()) {
     cl.help = true;
+    cl.no_name = !words.empty();
     return cl;
   }
   // Trailing blanks are padding, never part of a name.
-  cl.infile = lowered(trim_right(words[0]));
+  cl.infile = lowered(trim_right(words[name]));
   std::string_view first = trim_right(cl.infile);
   if (first == "help" || first == "-h" || first == "--help" ||
       (!cl.infile.empty() && cl.infile[0] == '?')) {
     cl.help = true;
+    cl.full_help = first == "-h" || first == "--help";
     return cl;
   }
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    std::string word = lowered(fit(words[i], 80));
-    if (same_text(word, "overwrite")) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i == name) continue;
+    std::string word = held(words[i]);
+    if (same_text(word, "overwrite") || same_text(word, "--overwrite")) {
       cl.log_kontrl = 42;
-    } else if (same_text(word, "csv")) {
+    } else if (same_text(word, "csv") || same_text(word, "--csv")) {
       cl.csv = true;
     } else if (same_text(word, "xlsx") || same_text(word, "--xlsx")) {
       cl.xlsx = true;
-    } else if (word.compare(0, 5, "ktest") == 0) {
+    } else if (is_ktest(word)) {
       char c = word[6];
       if (c == ' ') {
         cl.ktest = 0;
@@ -39,6 +65,8 @@ CommandLine parse_command_line(std::span<const std::string> words) {
       } else {
         stop_run("Bad command word \"" + words[i] + "\": ktest=x needs a digit 0 to 9 as x");
       }
+    } else {
+      cl.ignored.push_back(words[i]);
     }
   }
   return cl;
@@ -67,6 +95,32 @@ std::vector<std::string> usage_lines() {
       "   generated, containing the Sa, Sv, Sd and PSV spectra.",
       "",
   };
+}
+
+std::vector<std::string> full_help_lines() {
+  return {
+      " o With csv (or --csv), a CSV twin name.ext.csv of every column,",
+      "   pair and spectra file is written too, for a spreadsheet.",
+      "",
+      " o With xlsx (or --xlsx), one workbook name.xlsx is written too:",
+      "   a sheet of every column, pair and spectra file, the channels",
+      "   and the headers, numbers as numbers.",
+      "",
+      " o quintrel --version shows the version of the program.",
+      "",
+  };
+}
+
+std::string ignored_word_line(const std::string& word, bool names_a_file) {
+  std::string line =
+      "word \"" + word + "\" ignored: the words are overwrite, ktest=x, csv and xlsx";
+  if (names_a_file) line += "; quintrel converts one file per run, quintrel-batch several";
+  return line;
+}
+
+std::string no_name_line(const std::string& first) {
+  return "No file to convert: \"" + first + "\" is one of the program's words (a file of " +
+         "that name is given as ./" + first + ")";
 }
 
 std::string identification_line(const std::string& infile) {

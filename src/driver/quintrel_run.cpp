@@ -12,6 +12,7 @@
 #include "driver/command_line.h"
 #include "spectra/response_road.h"
 #include "support/command_runner.h"
+#include "support/file_system.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
@@ -21,9 +22,27 @@ namespace quintrel {
 
 namespace {
 
-[[noreturn]] void show_usage(Console& console) {
+// Words without a file name are a mistake, not a request: the usage text, then a
+// failure that says what was missing.
+[[noreturn]] void show_usage(Console& console, const CommandLine& cl) {
   for (const std::string& line : usage_lines()) console.line(line);
-  stop_run(" o The original headers are saved as separate files.", 0);
+  if (cl.full_help) {
+    for (const std::string& line : full_help_lines()) console.line(line);
+  }
+  const char* last = " o The original headers are saved as separate files.";
+  if (!cl.no_name) stop_run(last, 0);
+  console.line(last);
+  stop_run(no_name_line(cl.first_word));
+}
+
+// A word that names an existing file was most likely meant as a second input.
+void note_ignored_words(Run& run, const CommandLine& cl) {
+  for (const std::string& word : cl.ignored) {
+    bool found = false;
+    std::string name = lowered(trim_right(word));
+    if (!name.empty()) resolve_name(run.fs, name, &found);
+    run.console.error_line(ignored_word_line(word, found));
+  }
 }
 
 // The workbook, when asked for, is the last file of a run: it gathers the others.
@@ -37,7 +56,7 @@ void convert(Run& run, const CommandLine& cl) {
   std::optional<Workbook> workbook;
   if (cl.xlsx) {
     run.channels = &table;
-    workbook.emplace(run, output_names(run.fs, cl.infile).with(".xlsx"));
+    workbook.emplace(run, output_names(cl.infile).with(".xlsx"));
     run.workbook = &*workbook;
   }
   struct Unset {  // the table and the workbook go with this call
@@ -126,7 +145,8 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
   int status = 0;
   try {
     CommandLine cl = parse_command_line(words);
-    if (cl.help) show_usage(console);
+    if (cl.help) show_usage(console, cl);
+    note_ignored_words(run, cl);
     convert(run, cl);
     status = close_files(run, 0);
   } catch (const Stop& stop) {

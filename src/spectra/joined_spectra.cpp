@@ -77,7 +77,7 @@ int SpectraFile::write_spectra_file(std::string_view kind, int nChns, int nDamps
   if (lu_ < 0) lu_ = run_.nextlu();
   if (ktest >= 1) run_.console.line(">>In write_spectra_file, for " + std::string(kind));
 
-  std::string name = output_names(run_.fs, infile).with("." + std::string(kind));
+  std::string name = output_names(infile).with("." + std::string(kind));
   if (run_.opnfil(lu_, name, "output", 42) != 0) {
     stop_run("*Couldnt open file to write spectra file " + name);
   }

@@ -45,6 +45,63 @@ TEST(CsvTwinTest, FieldsAreTrimmedAndQuotedWhenNeeded) {
   }
 }
 
+TEST(CsvTwinTest, ValueFieldsAreWrittenAsTheNumbersTheyStandFor) {
+  struct Case {
+    const char* text;
+    const char* field;
+  } cases[] = {
+      // A blank for the exponent's sign is the "+" it stands for.
+      {"  .105E 00", ".105E+00"},
+      {" -.275E 02", "-.275E+02"},
+      {".105E  5", ".105E+5"},
+      {".105e 00", ".105e+00"},
+      {"  .275E-02", ".275E-02"},
+      {".275E -02", ".275E-02"},
+      {"1.5E+03", "1.5E+03"},
+      {"1.5E03", "1.5E03"},
+      // A "D" exponent becomes "E".
+      {"  0.1234567D+01", "0.1234567E+01"},
+      {"-1.5d-03", "-1.5E-03"},
+      {"1.5D 02", "1.5E+02"},
+      // A bare-sign exponent gets its "E".
+      {"1.5-03", "1.5E-03"},
+      {"-1.5+03", "-1.5E+03"},
+      {".5-10", ".5E-10"},
+      {"12-3", "12E-3"},
+      {"1.5 -03", "1.5E-03"},
+      // Blanks inside a number go; its digits stay as they are.
+      {" 1 234 ", "1234"},
+      {"- 0.5", "-0.5"},
+      {"1.2 E 03", "1.2E+03"},
+      {"-10.468224", "-10.468224"},
+      {"0.000", "0.000"},
+      {"007.50", "007.50"},
+      {"+.5", "+.5"},
+      {"12345", "12345"},
+      {"5.", "5."},
+      // A field that is no number stays as it is.
+      {"", ""},
+      {"     ", ""},
+      {"********", "********"},
+      {"-", "-"},
+      {".", "."},
+      {"1.5E", "1.5E"},
+      {"1.5E+", "1.5E+"},
+      {"1.5E 0x", "1.5E 0x"},
+      {"1.2.3", "1.2.3"},
+      {"E05", "E05"},
+      {"-+5", "-+5"},
+      {"1.5-", "1.5-"},
+      {"1 ,5", "\"1 ,5\""},
+      {"n/a", "n/a"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x,";
+    append_csv_value(out, c.text);
+    EXPECT_EQ(out, std::string("x,") + c.field) << "text [" << c.text << "]";
+  }
+}
+
 TEST(CsvTwinTest, RecordsAreCutByTheWidthsNotAtBlanks) {
   struct Case {
     const char* name;
@@ -75,6 +132,25 @@ TEST(CsvTwinTest, RecordsAreCutByTheWidthsNotAtBlanks) {
     std::string out;
     append_csv_record(out, c.line, c.widths);
     EXPECT_EQ(out, std::string(c.record) + "\r\n") << c.name;
+  }
+}
+
+TEST(CsvTwinTest, OnlyDataRowsAreReadAsNumbers) {
+  struct Case {
+    const char* name;
+    const char* line;
+    bool values;
+    const char* record;
+  } cases[] = {
+      {"spectra row", "  0.040  .275E-02  .105E 00", true, "0.040,.275E-02,.105E+00"},
+      {"bare signs", "   0.010  1.50-03 -2.5+01", true, "0.010,1.50E-03,-2.5E+01"},
+      {"heading stays text", "  1D 2 Sa05%Ch01", false, "1D 2,Sa05%Ch01"},
+  };
+  const std::vector<int> widths[] = {{7, 10, 10}, {9, 8, 8}, {6, 10}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string out;
+    append_csv_record(out, cases[i].line, widths[i], cases[i].values);
+    EXPECT_EQ(out, std::string(cases[i].record) + "\r\n") << cases[i].name;
   }
 }
 

@@ -27,6 +27,14 @@ std::string copy_pairs(MemoryRun& m, const std::string& infile,
   return m.run.units.reader(lu).next_line(next) ? std::string(next) : "<end>";
 }
 
+TEST(Vol1PairsTest, PairFileOfAnInputInAFolderGoesToTheCurrentOne) {
+  MemoryRun m;
+  copy_pairs(m, "old/film.v1", {"  0.000 -0.120", "/&"}, 1, 3, 0);
+  EXPECT_EQ(m.file("film.003"), lf({"       Time  v1Achn003", "      0.000     -0.120"}));
+  EXPECT_EQ(m.fs.files().count("old/film.003"), 0u);
+  EXPECT_EQ(m.finish(), "File film.003 written with digitized t(i),a(i) pairs for Chn  3\n");
+}
+
 TEST(Vol1PairsTest, ConvertsPairs) {
   MemoryRun m;
   // Column ruler:   1234567890123456789012345678901234567890123456789012345678901234567890

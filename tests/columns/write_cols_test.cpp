@@ -81,8 +81,8 @@ TEST(WriteColsTest, NamesAndSummariesByKind) {
        "File quake.ac1 written with  3 columns of accel data, and time in Col 1."},
       {"quake", "A", "quake.acc", "    Time    A_ch001   A_ch002   A_ch003",
        "File quake.acc written with  3 columns of accel data, and time in Col 1."},
-      {"data/quake.v2.bak", "V", "data/quake.vel", "    Time    V_ch001   V_ch002   V_ch003",
-       "File data/quake.vel written with  3 columns of veloc data, and time in Col 1."},
+      {"data/quake.v2.bak", "V", "quake.vel", "    Time    V_ch001   V_ch002   V_ch003",
+       "File quake.vel written with  3 columns of veloc data, and time in Col 1."},
   };
   for (const Case& c : cases) {
     MemoryRun m;

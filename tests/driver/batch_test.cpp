@@ -493,19 +493,27 @@ TEST(BatchProgram, TwoFilesOfOneNameShareNoFolder) {
 TEST(BatchProgram, InputFoundWithoutRegardToCaseAndNeverTouched) {
   ScratchDir dir;
   std::string v2 = v2_file({1, 2, 3}, {150, 150, 150});
-  // "x_chn.abc" matches the clean-up pattern "?_chn.???" of the run itself, and "help"
-  // would be a help request as a first word; neither stops the batch from converting them.
+  // "x_chn.abc" matches the clean-up pattern "?_chn.???" of the run itself, "help"
+  // would be a help request as a first word, and "csv", "overwrite" and "ktest=x" are
+  // words of the single program; none stops the batch from converting them.
   struct Row {
-    std::string stored, named;
-  } rows[] = {{"x_chn.abc", "x_chn.abc"}, {"help", "help"}, {"Ridge.V2", "RIDGE.v2"}};
+    std::string stored, named, twin;
+  } rows[] = {
+      {"x_chn.abc", "x_chn.abc", "x_chn.acc.csv"},     {"help", "help", "help.acc.csv"},
+      {"Ridge.V2", "RIDGE.v2", "ridge.acc.csv"},       {"csv", "csv", "csv.acc.csv"},
+      {"Overwrite", "OVERWRITE", "overwrite.acc.csv"}, {"ktest=x", "ktest=x", "ktest=x.acc.csv"},
+      {"--csv", "./--csv", "--csv.acc.csv"},
+  };
   for (const Row& row : rows) {
     dir.write(row.stored, v2);
-    ProgramResult r = run_batch_binary(dir.path(), {"-o", "out", row.named});
+    ProgramResult r = run_batch_binary(dir.path(), {"-o", "out", "--csv", row.named});
     EXPECT_EQ(r.out, row.named + "  V2   3 channels  ok\n") << row.stored;
+    EXPECT_EQ(r.err, "") << row.stored << ": no word of a run is ignored";
     EXPECT_EQ(dir.read(row.stored), v2) << row.stored;
     std::map<std::string, std::string> files = read_tree(dir.path() + "/out/" + row.stored);
     EXPECT_FALSE(files.count(row.stored)) << row.stored << ": the input is not copied";
     EXPECT_TRUE(files.count("Chn003v2.Hdr")) << row.stored;
+    EXPECT_TRUE(files.count(row.twin)) << row.stored << ": the csv word reached the run";
   }
 }
 

@@ -21,27 +21,37 @@ std::string joined(const Words& words) {
 TEST(CommandLineTest, HelpRequests) {
   struct Case {
     Words words;
-    bool help;
+    bool help, full, no_name;
   } cases[] = {
-      {{}, true},
-      {{"help"}, true},
-      {{"HELP"}, true},
-      {{"Help", "quake.v2"}, true},
-      {{"help  "}, true},
-      {{"?"}, true},
-      {{"?xyz"}, true},
-      {{"-h"}, true},
-      {{"--help"}, true},
-      {{"--HELP"}, true},
-      {{"help", "ktest=x"}, true},  // the later words are not looked at
-      {{"quake.v2", "help"}, false},
-      {{"helpme"}, false},
-      {{"-help"}, false},
-      {{"x?"}, false},
-      {{"overwrite"}, false},
+      {{}, true, false, false},
+      {{"help"}, true, false, false},
+      {{"HELP"}, true, false, false},
+      {{"Help", "quake.v2"}, true, false, false},
+      {{"help  "}, true, false, false},
+      {{"?"}, true, false, false},
+      {{"?xyz"}, true, false, false},
+      {{"-h"}, true, true, false},
+      {{"--help"}, true, true, false},
+      {{"--HELP"}, true, true, false},
+      {{"help", "ktest=x"}, true, false, false},   // the later words are not looked at
+      {{"ktest=x", "--help"}, true, true, false},  // nor the words before
+      {{"--csv", "help"}, true, false, false},     // help stands in the name's place
+      {{"overwrite", "-h", "quake.v2"}, true, true, false},
+      {{"quake.v2", "help"}, false, false, false},
+      {{"quake.v2", "--help"}, false, false, false},
+      {{"helpme"}, false, false, false},
+      {{"-help"}, false, false, false},
+      {{"x?"}, false, false, false},
+      {{"./overwrite"}, false, false, false},
+      // Words, but no file name: the usage text, as a failure.
+      {{"overwrite"}, true, false, true},
+      {{"csv", "--overwrite", "ktest=2"}, true, false, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_command_line(c.words).help, c.help) << joined(c.words);
+    CommandLine cl = parse_command_line(c.words);
+    EXPECT_EQ(cl.help, c.help) << joined(c.words);
+    EXPECT_EQ(cl.full_help, c.full) << joined(c.words);
+    EXPECT_EQ(cl.no_name, c.no_name) << joined(c.words);
   }
 }
 
@@ -51,26 +61,38 @@ TEST(CommandLineTest, Words) {
     const char* infile;
     int kontrl;
     int ktest;
+    bool csv;
+    Words ignored;
   } cases[] = {
-      {{"quake.v2"}, "quake.v2", 21, 0},
-      {{"QUAKE.V2"}, "quake.v2", 21, 0},
-      {{"ce36456p_CE36456.V2"}, "ce36456p_ce36456.v2", 21, 0},
-      {{"Downloads/CE58667.V2"}, "downloads/ce58667.v2", 21, 0},
-      {{"quake.v2  "}, "quake.v2", 21, 0},
-      {{"overwrite"}, "overwrite", 21, 0},
-      {{"quake.v2", "overwrite"}, "quake.v2", 42, 0},
-      {{"quake.v2", "OverWrite"}, "quake.v2", 42, 0},
-      {{"quake.v2", "overwrites"}, "quake.v2", 21, 0},
-      {{"quake.v2", "over"}, "quake.v2", 21, 0},
-      {{"quake.v2", "ktest=3"}, "quake.v2", 21, 3},
-      {{"quake.v2", "KTEST=3"}, "quake.v2", 21, 3},
-      {{"quake.v2", "ktest="}, "quake.v2", 21, 0},
-      {{"quake.v2", "ktest"}, "quake.v2", 21, 0},
-      {{"quake.v2", "ktest=12"}, "quake.v2", 21, 1},
-      {{"quake.v2", "ktest:5"}, "quake.v2", 21, 5},
-      {{"quake.v2", "ktest=9", "overwrite"}, "quake.v2", 42, 9},
-      {{"quake.v2", "ktest=3", "ktest=7"}, "quake.v2", 21, 7},
-      {{"quake.v2", "ktes=3", "k", "junk"}, "quake.v2", 21, 0},
+      {{"quake.v2"}, "quake.v2", 21, 0, false, {}},
+      {{"QUAKE.V2"}, "quake.v2", 21, 0, false, {}},
+      {{"ce36456p_CE36456.V2"}, "ce36456p_ce36456.v2", 21, 0, false, {}},
+      {{"Downloads/CE58667.V2"}, "downloads/ce58667.v2", 21, 0, false, {}},
+      {{"quake.v2  "}, "quake.v2", 21, 0, false, {}},
+      {{"quake.v2", "overwrite"}, "quake.v2", 42, 0, false, {}},
+      {{"quake.v2", "OverWrite"}, "quake.v2", 42, 0, false, {}},
+      {{"quake.v2", "--overwrite"}, "quake.v2", 42, 0, false, {}},
+      {{"quake.v2", "--OVERWRITE"}, "quake.v2", 42, 0, false, {}},
+      {{"quake.v2", "overwrites"}, "quake.v2", 21, 0, false, {"overwrites"}},
+      {{"quake.v2", "over"}, "quake.v2", 21, 0, false, {"over"}},
+      {{"quake.v2", "-overwrite"}, "quake.v2", 21, 0, false, {"-overwrite"}},
+      {{"quake.v2", "ktest=3"}, "quake.v2", 21, 3, false, {}},
+      {{"quake.v2", "KTEST=3"}, "quake.v2", 21, 3, false, {}},
+      {{"quake.v2", "ktest="}, "quake.v2", 21, 0, false, {}},
+      {{"quake.v2", "ktest"}, "quake.v2", 21, 0, false, {}},
+      {{"quake.v2", "ktest=12"}, "quake.v2", 21, 1, false, {}},
+      {{"quake.v2", "ktest:5"}, "quake.v2", 21, 5, false, {}},
+      {{"quake.v2", "ktest=9", "overwrite"}, "quake.v2", 42, 9, false, {}},
+      {{"quake.v2", "ktest=3", "ktest=7"}, "quake.v2", 21, 7, false, {}},
+      {{"quake.v2", "ktes=3", "k", "Junk"}, "quake.v2", 21, 0, false, {"ktes=3", "k", "Junk"}},
+      {{"quake.v2", "help"}, "quake.v2", 21, 0, false, {"help"}},
+      // The name is the first word that is none of the program's.
+      {{"--csv", "quake.v2"}, "quake.v2", 21, 0, true, {}},
+      {{"overwrite", "ktest=2", "Quake.V2", "csv"}, "quake.v2", 42, 2, true, {}},
+      {{"csv", "quake.v2", "other.v2"}, "quake.v2", 21, 0, true, {"other.v2"}},
+      {{"./overwrite", "overwrite"}, "./overwrite", 42, 0, false, {}},
+      {{"./csv"}, "./csv", 21, 0, false, {}},
+      {{"quake.v2", "./csv"}, "quake.v2", 21, 0, false, {"./csv"}},
   };
   for (const Case& c : cases) {
     CommandLine cl = parse_command_line(c.words);
@@ -78,6 +100,8 @@ TEST(CommandLineTest, Words) {
     EXPECT_EQ(cl.infile, c.infile) << joined(c.words);
     EXPECT_EQ(cl.log_kontrl, c.kontrl) << joined(c.words);
     EXPECT_EQ(cl.ktest, c.ktest) << joined(c.words);
+    EXPECT_EQ(cl.csv, c.csv) << joined(c.words);
+    EXPECT_EQ(cl.ignored, c.ignored) << joined(c.words);
   }
 }
 
@@ -94,8 +118,10 @@ TEST(CommandLineTest, CsvWord) {
       {{"quake.v2", "csv", "ktest=2"}, true, 21},
       {{"quake.v2", "csvs"}, false, 21},
       {{"quake.v2", "cs"}, false, 21},
-      {{"quake.v2", "--csv"}, false, 21},
-      {{"csv"}, false, 21},  // the first word is the file name
+      {{"quake.v2", "--csv"}, true, 21},
+      {{"quake.v2", "--CSV", "--overwrite"}, true, 42},
+      {{"quake.v2", "-csv"}, false, 21},
+      {{"--csv", "quake.v2"}, true, 21},
   };
   for (const Case& c : cases) {
     CommandLine cl = parse_command_line(c.words);
@@ -108,35 +134,51 @@ TEST(CommandLineTest, XlsxWord) {
   struct Case {
     Words words;
     bool xlsx, csv;
+    std::vector<std::string> ignored;
   } cases[] = {
-      {{"quake.v2"}, false, false},
-      {{"quake.v2", "xlsx"}, true, false},
-      {{"quake.v2", "--xlsx"}, true, false},
-      {{"quake.v2", "XLSX"}, true, false},
-      {{"quake.v2", "--XLSX", "overwrite"}, true, false},
-      {{"quake.v2", "ktest=1", "csv", "Xlsx"}, true, true},
-      {{"quake.v2", "xls"}, false, false},
-      {{"quake.v2", "xlsxx"}, false, false},
-      {{"quake.v2", "-xlsx"}, false, false},
-      {{"xlsx"}, false, false},  // the first word is the file name
+      {{"quake.v2"}, false, false, {}},
+      {{"quake.v2", "xlsx"}, true, false, {}},
+      {{"quake.v2", "--xlsx"}, true, false, {}},
+      {{"quake.v2", "XLSX"}, true, false, {}},
+      {{"quake.v2", "--XLSX", "overwrite"}, true, false, {}},
+      {{"quake.v2", "ktest=1", "csv", "Xlsx"}, true, true, {}},
+      {{"quake.v2", "xls"}, false, false, {"xls"}},
+      {{"quake.v2", "xlsxx"}, false, false, {"xlsxx"}},
+      {{"quake.v2", "-xlsx"}, false, false, {"-xlsx"}},
+      {{"xlsx", "quake.v2"}, true, false, {}},  // before the file name too
+      {{"--xlsx", "overwrite", "quake.v2"}, true, false, {}},
   };
   for (const Case& c : cases) {
     CommandLine cl = parse_command_line(c.words);
     EXPECT_EQ(cl.xlsx, c.xlsx) << joined(c.words);
     EXPECT_EQ(cl.csv, c.csv) << joined(c.words);
+    EXPECT_EQ(cl.infile, "quake.v2") << joined(c.words);
+    EXPECT_EQ(cl.ignored, c.ignored) << joined(c.words);
   }
+  EXPECT_TRUE(is_program_word("xlsx"));
+  EXPECT_TRUE(is_program_word("--XLSX"));
+  EXPECT_FALSE(is_program_word("xlsx.v2"));
+}
+
+TEST(CommandLineTest, IgnoredWordLine) {
+  EXPECT_EQ(ignored_word_line("cvs", false),
+            "word \"cvs\" ignored: the words are overwrite, ktest=x, csv and xlsx");
+  EXPECT_EQ(ignored_word_line("Other.V2", true),
+            "word \"Other.V2\" ignored: the words are overwrite, ktest=x, csv and xlsx; "
+            "quintrel converts one file per run, quintrel-batch several");
 }
 
 TEST(CommandLineTest, AKtestWordWithoutADigitEndsTheRun) {
   for (const char* word : {"ktest=x", "KTEST=-1", "ktest=+", "ktest.a5"}) {
-    Words words{"quake.v2", word};
-    try {
-      parse_command_line(words);
-      ADD_FAILURE() << word << " was accepted";
-    } catch (const Stop& s) {
-      EXPECT_EQ(std::string(s.what()), std::string("Bad command word \"") + word +
-                                           "\": ktest=x needs a digit 0 to 9 as x");
-      EXPECT_EQ(s.status(), 1);
+    for (const Words& words : {Words{"quake.v2", word}, Words{word, "quake.v2"}}) {
+      try {
+        parse_command_line(words);
+        ADD_FAILURE() << word << " was accepted";
+      } catch (const Stop& s) {
+        EXPECT_EQ(std::string(s.what()), std::string("Bad command word \"") + word +
+                                             "\": ktest=x needs a digit 0 to 9 as x");
+        EXPECT_EQ(s.status(), 1);
+      }
     }
   }
 }

@@ -33,8 +33,10 @@ class FailingReads : public MemoryFileSystem {
 struct Result {
   int status;
   std::string screen;
+  std::string err;  ///< what went to the error stream
 };
 
+// Both streams on one screen, as a terminal shows them.
 Result run(MemoryFileSystem& fs, const std::vector<std::string>& words,
            const std::string& reply = "") {
   std::ostringstream out;
@@ -42,22 +44,101 @@ Result run(MemoryFileSystem& fs, const std::vector<std::string>& words,
   Console console(out, in);
   FixedClock clock(DateTime{2014, 1, 5, 9, 7, 3});
   int status = run_quintrel(words, console, fs, clock);
-  return {status, out.str()};
+  return {status, out.str(), ""};
 }
 
-std::string usage_screen() {
+// Standard output and standard error apart.
+Result run_split(MemoryFileSystem& fs, const std::vector<std::string>& words) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  Console console(out, err, in);
+  FixedClock clock(DateTime{2014, 1, 5, 9, 7, 3});
+  int status = run_quintrel(words, console, fs, clock);
+  return {status, out.str(), err.str()};
+}
+
+std::string usage_screen(bool full = false) {
   std::string s;
   for (const std::string& l : usage_lines()) s += l + "\n";
+  if (full) {
+    for (const std::string& l : full_help_lines()) s += l + "\n";
+  }
   return s + " o The original headers are saved as separate files.\n";
 }
 
 TEST(QuintrelRunTest, HelpOpensNothing) {
-  for (std::vector<std::string> words : {std::vector<std::string>{}, {"?"}, {"-h", "x.v2"}}) {
+  const std::string no_name =
+      "No file to convert: \"csv\" is one of the program's words (a file "
+      "of that name is given as ./csv)\n";
+  struct Case {
+    std::vector<std::string> words;
+    bool full;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{}, false, 0, ""},
+      {{"?"}, false, 0, ""},
+      {{"help", "x.v2"}, false, 0, ""},
+      {{"-h", "x.v2"}, true, 0, ""},
+      {{"--csv", "--help"}, true, 0, ""},
+      // Words, but no file name: the usage text, and a failure.
+      {{"csv"}, false, 1, no_name},
+      {{"csv", "overwrite", "ktest=1"}, false, 1, no_name},
+  };
+  for (const Case& c : cases) {
     MemoryFileSystem fs;
-    Result r = run(fs, words);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.screen, usage_screen());
-    EXPECT_TRUE(fs.files().empty());
+    fs.files()["x.v2"] = "";
+    Result r = run_split(fs, c.words);
+    EXPECT_EQ(r.status, c.status) << c.words.size();
+    EXPECT_EQ(r.screen, usage_screen(c.full)) << c.words.size();
+    EXPECT_EQ(r.err, c.err) << c.words.size();
+    EXPECT_EQ(fs.files().size(), 1u) << "nothing is opened";
+  }
+}
+
+TEST(QuintrelRunTest, FullHelpNamesTheCsvAndXlsxWordsAndTheVersion) {
+  std::vector<std::string> lines = full_help_lines();
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  EXPECT_EQ(text,
+            " o With csv (or --csv), a CSV twin name.ext.csv of every column,\n"
+            "   pair and spectra file is written too, for a spreadsheet.\n"
+            "\n"
+            " o With xlsx (or --xlsx), one workbook name.xlsx is written too:\n"
+            "   a sheet of every column, pair and spectra file, the channels\n"
+            "   and the headers, numbers as numbers.\n"
+            "\n"
+            " o quintrel --version shows the version of the program.\n"
+            "\n");
+}
+
+TEST(QuintrelRunTest, IgnoredWordsAreNamedOnTheErrorStream) {
+  const std::string words = "the words are overwrite, ktest=x, csv and xlsx";
+  const std::string batch = "; quintrel converts one file per run, quintrel-batch several";
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"gone.v2", "cvs"}, "word \"cvs\" ignored: " + words + "\n"},
+      {{"gone.v2", "Other.V2", "csv", "-x"},
+       "word \"Other.V2\" ignored: " + words + batch + "\nword \"-x\" ignored: " + words + "\n"},
+      {{"gone.v2", "data/third.v2"}, "word \"data/third.v2\" ignored: " + words + batch + "\n"},
+      {{"gone.v2", "missing.v2"}, "word \"missing.v2\" ignored: " + words + "\n"},
+      {{"gone.v2", ""}, "word \"\" ignored: " + words + "\n"},
+      {{"gone.v2", "overwrite", "--csv"}, ""},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    fs.files()["other.v2"] = "";
+    fs.files()["Data/Third.v2"] = "";
+    Result r = run_split(fs, c.words);
+    // The run goes on as without the word: here the input is missing.
+    EXPECT_EQ(r.err, c.err +
+                         "Opnfil: File to be opened not found: gone.v2\n"
+                         "Input file couldnt be opened\n")
+        << c.words[1];
+    EXPECT_EQ(r.status, 1) << c.words[1];
+    EXPECT_EQ(r.screen, "Quintrel  gone.v2        v2.5 1/14\n") << c.words[1];
   }
 }
 

@@ -78,10 +78,12 @@ TEST(WorkbookRun, IsTheLastFileOfEveryKindOfRecord) {
 TEST(WorkbookRun, BesideTheColumnFilesAndNotWithoutTheWord) {
   ScratchDir dir;
   dir.write("data/quake_v2.v2", example("quake_v2.v2"));
-  ProgramResult r = run_program(dir.path(), {"data/quake_v2.v2", "xlsx", "overwrite"});
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(fs::exists(dir.path() + "/data/quake_v2.acc"));
-  EXPECT_EQ(dir.read("data/quake_v2.xlsx").substr(0, 4), kZipStart);
+  ProgramResult r = run_program(dir.path(), {"xlsx", "data/quake_v2.v2", "overwrite"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // Every output goes to the current directory, the workbook too.
+  EXPECT_TRUE(fs::exists(dir.path() + "/quake_v2.acc"));
+  EXPECT_EQ(dir.read("quake_v2.xlsx").substr(0, 4), kZipStart);
+  EXPECT_FALSE(fs::exists(dir.path() + "/data/quake_v2.xlsx"));
 
   ScratchDir plain;
   plain.write("quake_v2.v2", example("quake_v2.v2"));

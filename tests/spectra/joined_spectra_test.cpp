@@ -224,7 +224,8 @@ TEST(SpectraFileTest, NamesComeFromTheInputName) {
       {"quake.v3", "quake.Sa", "File quake.Sa     prepared with"},
       {"quake", "quake.Sa", "File quake.Sa     prepared with"},
       {"a.b.c", "a.Sa", "File a.Sa         prepared with"},
-      {"data/quake.v3", "data/quake.Sa", "File data/quake.Sa prepared with"},
+      {"data/quake.v3", "quake.Sa", "File quake.Sa     prepared with"},
+      {"data/sub.d/quake.v3", "quake.Sa", "File quake.Sa     prepared with"},
       {"northridge94.v3", "northridge94.Sa", "File northridge94.Sa prepared with"},
   };
   for (const Case& c : cases) {

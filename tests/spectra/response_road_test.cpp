@@ -626,7 +626,7 @@ TEST(Vol3QuintrelTest, IdentificationLines) {
   }
 }
 
-TEST(Vol3QuintrelTest, OutputsBesideAnInputInADirectory) {
+TEST(Vol3QuintrelTest, OutputsOfAnInputInADirectoryGoToTheCurrentOne) {
   InProcessRun r;
   r.fs.files()["data/quake.v3"] = testing::crlf(testing::v3_file({channel(1)}));
   r.attempt([&] {
@@ -636,12 +636,15 @@ TEST(Vol3QuintrelTest, OutputsBesideAnInputInADirectory) {
   ASSERT_EQ(r.status, 0) << r.stop_message;
   std::set<std::string> names = file_names(r);
   for (const char* name :
-       {"data/quake.Sa", "data/quake.Sv", "data/quake.Sd", "data/quake.PSV", "Chn001v3.Hdr"}) {
+       {"quake.Sa", "quake.Sv", "quake.Sd", "quake.PSV", "Chn001v3.Hdr", "data/quake.v3"}) {
     EXPECT_EQ(names.count(name), 1u) << name;
   }
-  EXPECT_TRUE(
-      has_line(r.screen(),
-               "File data/quake.Sa prepared with  2 columns of Sa spectra data, prds in Col 1."));
+  for (const std::string& name : names) {
+    EXPECT_TRUE(name == "data/quake.v3" || name.find('/') == std::string::npos)
+        << name << ": nothing is written into data/";
+  }
+  EXPECT_TRUE(has_line(
+      r.screen(), "File quake.Sa     prepared with  2 columns of Sa spectra data, prds in Col 1."));
 }
 
 TEST(Vol3QuintrelTest, TraceLines) {

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Loads the CSV twins of the bundled examples in LibreOffice Calc and checks them.
 
-Every example volume file (examples/*.v1, *.v2, *.v3) is converted with the "csv"
-word in a scratch folder. Calc, run headless, then imports each CSV twin with its
+Every example volume file (examples/*.v1, *.v2, *.v3), and every volume file of the
+further folders given, is converted with the "csv" word in a scratch folder. Calc, run headless, then imports each CSV twin with its
 plain comma-separated import and saves it as XLSX. Each sheet must hold the heading
 cells as text, equal to the headings of the fixed-column file, and every data cell
 as a number equal to the value of the matching fixed-column field; the fixed-column
-file is cut by its own field widths here, independently of the program.
+file is cut by its own field widths here, independently of the program, and each
+field read as the fixed-column reader reads it: blanks ignored, a blank for the
+exponent's sign read as "+", "D" exponents and bare-sign exponents (".105E 00",
+"0.1586D-02", "1.5863-03") read as the numbers they stand for.
 
-  check_csv_twins.py QUINTREL EXAMPLES_DIR
+  check_csv_twins.py QUINTREL EXAMPLES_DIR [MORE_DIR...]
 
 Exit status: 0 when every cell matches, 1 on any mismatch or failure, 77 (a skip
 for CTest) when LibreOffice is not installed, unless the environment variable CI
@@ -94,6 +97,22 @@ def row_widths(name, lines, ncols):
     return [9] + [rest // (ncols - 1)] * (ncols - 1)
 
 
+# A mantissa, then an exponent: a letter (E or D, any case) with an optional sign,
+# blanks allowed around them, or a bare sign.
+EXPONENT = re.compile(r"([+-]?[0-9. ]*?[0-9.]) *(?:[EeDd] *([+-]?)|([+-]))([0-9 ]+)")
+
+
+def field_value(text):
+    """The number a fixed-column value field stands for."""
+    t = text.strip(" ")
+    m = EXPONENT.fullmatch(t)
+    if m:
+        mantissa = m.group(1).replace(" ", "")
+        sign = m.group(2) or m.group(3) or "+"
+        return float(f"{mantissa}e{sign}{m.group(4).replace(' ', '')}")
+    return float(t.replace(" ", ""))
+
+
 def fixed_table(path):
     """The headings and the data rows (field texts) of a fixed-column file."""
     with open(path, encoding="latin-1", newline="") as f:
@@ -163,7 +182,7 @@ def compare(fixed_path, xlsx):
             if got is None or got[0] != "n":
                 problems.append(f"{where}: {got} is not a number")
                 continue
-            want = float(text)
+            want = field_value(text)
             value = float(got[1])
             if not math.isclose(value, want, rel_tol=REL_TOL, abs_tol=0.0):
                 problems.append(f"{where}: the sheet holds {got[1]}")
@@ -182,12 +201,21 @@ def compare(fixed_path, xlsx):
 FIXED = re.compile(r".+\.(ac1|acc|vel|dis|Sa|Sv|Sd|PSV|\d{3})")
 
 
-def convert_examples(quintrel, examples, work):
-    inputs = sorted(p for ext in ("v1", "v2", "v3")
-                    for p in glob.glob(os.path.join(examples, f"*.{ext}")))
+def volume_files(folder):
+    return sorted(p for ext in ("v1", "v2", "v3")
+                  for p in glob.glob(os.path.join(folder, f"*.{ext}")))
+
+
+def convert_examples(quintrel, examples, more, work):
+    inputs = volume_files(examples)
     kinds = {os.path.splitext(p)[1] for p in inputs}
     if kinds != {".v1", ".v2", ".v3"}:
         raise CheckError(f"{examples}: need V1, V2 and V3 examples, found {sorted(kinds)}")
+    for folder in more:
+        found = volume_files(folder)
+        if not found:
+            raise CheckError(f"{folder}: no volume file")
+        inputs += found
     for src in inputs:
         shutil.copy(src, work)
     for src in inputs:
@@ -220,11 +248,12 @@ def load_in_calc(soffice, work, twins):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) < 3:
         print(__doc__.strip().splitlines()[0])
-        print("usage: check_csv_twins.py QUINTREL EXAMPLES_DIR")
+        print("usage: check_csv_twins.py QUINTREL EXAMPLES_DIR [MORE_DIR...]")
         return 1
     quintrel, examples = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    more = [os.path.abspath(d) for d in argv[3:]]
     soffice = find_soffice()
     if not soffice:
         if os.environ.get("CI"):
@@ -236,7 +265,7 @@ def main(argv):
         return SKIP
     try:
         with tempfile.TemporaryDirectory(prefix="quintrel-calc-") as work:
-            fixed = convert_examples(quintrel, examples, work)
+            fixed = convert_examples(quintrel, examples, more, work)
             xlsx = load_in_calc(soffice, work, [n + ".csv" for n in fixed])
             total, failed = 0, 0
             for n in fixed:

@@ -202,22 +202,25 @@ TEST(FileSystemTest, DeleteRemovesOnlyMatchingRegularFiles) {
   EXPECT_TRUE(fs.exists("sub/b_chn.001"));  // only the current directory
 }
 
-TEST(FileSystemTest, OutputNamesKeepTheDirectory) {
-  MemoryFileSystem fs;
-  fs.files()["Data/quake.v2"] = "x";
+TEST(FileSystemTest, OutputNamesTakeTheFileNamePartOnly) {
   struct Case {
     const char* infile;
     const char* acc;
   } cases[] = {
       {"quake.v2", "quake.acc"},
       {"quake", "quake.acc"},
-      {"./quake.v2", "./quake.acc"},
-      {"data/quake.v2", "Data/quake.acc"},
+      {"./quake.v2", "quake.acc"},
+      {"data/quake.v2", "quake.acc"},
+      {"downloads/ce58667.v2", "ce58667.acc"},
+      {"/tmp/a.b/quake.v2", "quake.acc"},  // a "." in a folder name is no extension
+      {"data\\quake.v2", "quake.acc"},
+      {"../up/x.y.v2", "x.acc"},
+      {"./overwrite", "overwrite.acc"},
       {"ce36456p_ce36456.v2", "ce36456p_ce36456.acc"},
       {"x.y.v2", "x.acc"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(output_names(fs, c.infile).with(".acc"), c.acc) << c.infile;
+    EXPECT_EQ(output_names(c.infile).with(".acc"), c.acc) << c.infile;
   }
 }
 
