@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "support/console.h"
 #include "support/file_system.h"
+#include "support/interrupt.h"
 
 int main(int argc, char** argv) {
   // A run frees and takes back buffers of the same sizes again and again: keeping the
@@ -23,8 +24,14 @@ int main(int argc, char** argv) {
     std::cout << quintrel::version_line("quintrel") << '\n';
     return 0;
   }
-  quintrel::Console console(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) != 0);
+  // Ctrl-C and SIGTERM end the run at its next safe point, tidily; a wait for the answer
+  // to the overwrite question ends too.
+  quintrel::SignalInterrupt interrupt;
+  quintrel::InterruptibleInput input(STDIN_FILENO, interrupt);
+  std::istream in(&input);
+  quintrel::Console console(std::cout, std::cerr, in, ::isatty(STDIN_FILENO) != 0);
   quintrel::RealFileSystem fs;
+  fs.watch(&interrupt);
   quintrel::SystemClock clock;
-  return quintrel::run_quintrel(words, console, fs, clock);
+  return quintrel::run_quintrel(words, console, fs, clock, &interrupt);
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,10 @@ ProgramResult run_program(const std::string& dir, const std::vector<std::string>
 
 ProgramResult run_executable(const std::string& program, const std::string& dir,
                              const std::vector<std::string>& words, const std::string& input) {
+  // A program that ends without reading its input closes the pipe: the write then fails
+  // rather than killing the test.
+  static const bool no_sigpipe = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)no_sigpipe;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
   pid_t pid = ::fork();

@@ -198,7 +198,7 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
 
   if (StaChn < 0 || StaChn > 999) run_.nerrmsg("Err writing file name", 2);
   std::string name = chn_tmpfile_name(avd, StaChn);
-  if (run_.opnfil(lu_, name, "output", 42) != 0) {
+  if (run_.open_temporary(lu_, name) != 0) {
     run_.nerrmsg("Couldnt open Chn Temp file", 2);
   }
   b.read = RecordFormat::parse(rdfmt);

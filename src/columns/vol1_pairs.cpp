@@ -48,6 +48,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
+  unreported_ = run_.units.writer(lu_).name();
   // A file that existed goes channel by channel: a failure before it must find it as it was.
   // A twin, a sheet or the channel table reads the file back once it is whole.
   if (ktest == 0 && helpers_ > 0 && !run_.csv_twins && !run_.channels && !run_.workbook &&
@@ -263,6 +264,7 @@ class SameThreadSink : public ByteSink {
   explicit SameThreadSink(std::unique_ptr<ByteSink> sink) : sink_(std::move(sink)) {}
   bool write(const char* data, std::size_t n) override { return sink_->write(data, n); }
   bool close() override { return sink_->close(); }
+  bool close_unfinished() override { return sink_->close_unfinished(); }
   int error() const override { return sink_->error(); }
 
  private:
@@ -304,7 +306,7 @@ struct PairFileWriter::Ahead : JobPool::Job {
         if (r.status != kReadOk) return;
         out.done_direct();
       }
-      out.close();
+      if (!cancel) out.close();  // a file stopped short is not finished
     } catch (...) {
       why = std::current_exception();
     }
@@ -315,6 +317,11 @@ PairFileWriter::~PairFileWriter() {
   // A run that ended otherwise than by a stop may leave channels under way.
   for (auto& a : ahead_) a->cancel = true;
   for (auto& a : ahead_) pool_->wait(*a);
+  // An interrupted run keeps no pair file it has not reported written.
+  if (run_.interrupted() != 0) {
+    for (auto& a : ahead_) run_.fs.remove(a->name);
+    if (!summary_.empty()) run_.fs.remove(unreported_);
+  }
 }
 
 bool PairFileWriter::go_ahead(TextReader& in, const std::string& title, int npts, int StaChn) {
@@ -369,7 +376,11 @@ void PairFileWriter::settle_first() {
     if (a->why) std::rethrow_exception(a->why);
     fail(a->r, a->StaChn, a->input);
   }
-  if (a->due) run_.mesag(a->summary, 2);
+  if (a->due) {
+    run_.mesag(a->summary, 2);
+  } else if (run_.interrupted() != 0) {
+    run_.fs.remove(a->name);  // its channel was never read to its end: it is not reported
+  }
   for (const std::string& line : a->held) run_.mesag(line, 2);
 }
 

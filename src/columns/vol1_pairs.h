@@ -64,7 +64,8 @@ class PairFileWriter {
   void fail(const ReadResult& r, int StaChn, const std::string& input);
   Run& run_;
   int lu_ = -1;
-  std::string summary_;  // the summary line not yet logged
+  std::string summary_;     // the summary line not yet logged
+  std::string unreported_;  // the file it tells of
   CsvTwin twin_;
   std::string twin_summary_;  // the twin's, logged with it
   std::size_t helpers_;

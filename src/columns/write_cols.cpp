@@ -201,6 +201,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   std::size_t run_bytes = parallel_ ? kSharedRun : TextWriter::kFlushAt;
   int at_once = static_cast<int>(std::clamp<std::size_t>(run_bytes / (fields + 10), 1, 1 << 20));
   for (int j0 = 1; j0 <= npts; j0 += at_once) {
+    run_.check_interrupt();
     int rows = std::min(at_once, npts - j0 + 1);
     starts_.clear();
     // Times below 10000 s all take 8 characters: the rows are laid out by arithmetic in

@@ -97,6 +97,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
   TextReader& in = run_.units.reader(lu);
   for (ichn_ = 1;; ++ichn_) {
     if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
+    run_.check_interrupt();
     tmp_.poll();  // a block copied meanwhile that failed ends the run before this channel
     std::string_view first;
     if (!in.next_line(first)) break;

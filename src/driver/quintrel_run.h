@@ -9,9 +9,11 @@ namespace quintrel {
 class Clock;
 class Console;
 class FileSystem;
+class Interrupt;
 
-/// Runs the program: 0 after a completed conversion or a help request, 1 otherwise.
-int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs,
-                 Clock& clock);
+/// Runs the program: 0 after a completed conversion or a help request, 128 + the signal's
+/// number when `interrupt` tells of a stop request, 1 otherwise.
+int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,
+                 const Interrupt* interrupt = nullptr);
 
 }  // namespace quintrel

@@ -121,6 +121,7 @@ void Vol3Conversion::convert(CommandRunner& runner) {
   for (Output o : {Output{kHaveSa, "Sa"}, Output{kHaveSv, "Sv"}, Output{kHaveSd, "Sd"},
                    Output{kHavePsv, "PSV"}}) {
     if (!have_[o.flag]) continue;
+    run_.check_interrupt();
     writer_.write_spectra_file(o.kind, nChns_, nDamps_, damps_, nPrds_, prds_,
                                std::span<const std::int32_t>(chnlist_).first(nChns_), infile_,
                                ktest_);
@@ -131,6 +132,7 @@ void Vol3Conversion::convert(CommandRunner& runner) {
 
 // One channel; false when its text header meets the end of the file.
 bool Vol3Conversion::read_channel(int iChn) {
+  run_.check_interrupt();
   iChn_ = iChn;
   ReadResult r = read_text_lines(in(), std::span<std::string>(h_.txt).first(kV3TextLines));
   if (r.status == kReadEnd) return false;
@@ -340,7 +342,7 @@ int Vol3Conversion::read_spectrum_block(char* dest) {
 
 void Vol3Conversion::write_temp_file() {
   std::string name = spectra_temp_name(staChn_);
-  if (run_.opnfil(luSpc_, name, "output", 42) != 0) {
+  if (run_.open_temporary(luSpc_, name) != 0) {
     stop_run("*Couldnt open file to write spectra temp file " + name);
   }
   TextWriter& out = run_.units.writer(luSpc_);

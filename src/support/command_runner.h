@@ -1,6 +1,6 @@
 // The command runner of the clean-up steps. No shell is ever started: the only
 // commands the program gives, "del" with a file-name pattern, are carried out
-// directly on the current directory.
+// directly, on the temporary files the run itself created.
 #pragma once
 
 #include <string_view>
@@ -8,6 +8,7 @@
 namespace quintrel {
 
 class FileSystem;
+class OutputFiles;
 
 class CommandRunner {
  public:
@@ -16,15 +17,17 @@ class CommandRunner {
   virtual int run(std::string_view command) = 0;
 };
 
-/// "del PATTERN": deletes the regular files of the current directory that match
-/// the pattern ("?" one character, letters in any case); failures are ignored.
+/// "del PATTERN": deletes the temporary files the run created whose names match the
+/// pattern ("?" one character, letters in any case); a user's file of a matching name
+/// stays. Failures are ignored.
 class FileDeleter : public CommandRunner {
  public:
-  explicit FileDeleter(FileSystem& fs) : fs_(fs) {}
+  FileDeleter(FileSystem& fs, const OutputFiles& made) : fs_(fs), made_(made) {}
   int run(std::string_view command) override;
 
  private:
   FileSystem& fs_;
+  const OutputFiles& made_;
 };
 
 }  // namespace quintrel

@@ -5,6 +5,8 @@
 // close that reports an error has released the file all the same.
 #include "support/faulty_file_system.h"
 
+#include <algorithm>
+
 namespace quintrel {
 
 const char* file_op_name(FileOp op) {
@@ -94,7 +96,8 @@ std::vector<FileOpRecord> FaultyFileSystem::failures() const {
 int FaultyFileSystem::take(FileOp op, const std::string& path) {
   long nth = ++counts_[index(op)];
   const Rule& rule = rules_[index(op)];
-  bool fails = rule.first > 0 && (nth == rule.first || (rule.onward && nth > rule.first));
+  bool fails = rule.first > 0 && (nth == rule.first || (rule.onward && nth > rule.first)) &&
+               std::find(spared_.begin(), spared_.end(), path) == spared_.end();
   trace_.push_back(FileOpRecord{op, path, nth, fails});
   return fails ? rule.err : 0;
 }
@@ -132,6 +135,16 @@ std::unique_ptr<ByteSink> FaultyFileSystem::open_write(const std::string& path, 
   return std::make_unique<FaultySink>(*this, std::move(sink), path);
 }
 
+std::unique_ptr<ByteSink> FaultyFileSystem::create_new(const std::string& path, int& err) {
+  if (int e = take(FileOp::kOpenWrite, path)) {
+    err = e;
+    return nullptr;
+  }
+  std::unique_ptr<ByteSink> sink = inner_.create_new(path, err);
+  if (!sink) return nullptr;
+  return std::make_unique<FaultySink>(*this, std::move(sink), path);
+}
+
 bool FaultyFileSystem::remove(const std::string& path) {
   return inner_.remove(path);
 }
@@ -142,6 +155,26 @@ bool FaultyFileSystem::rename(const std::string& from, const std::string& to, in
     return false;
   }
   return inner_.rename(from, to, err);
+}
+
+NameKind FaultyFileSystem::kind_of(const std::string& path) {
+  return inner_.kind_of(path);
+}
+
+std::optional<FileId> FaultyFileSystem::identity(const std::string& path) {
+  return inner_.identity(path);
+}
+
+void FaultyFileSystem::never_write(const FileId& id) {
+  inner_.never_write(id);
+}
+
+std::unique_ptr<FolderLock> FaultyFileSystem::lock_folder(int& err) {
+  return inner_.lock_folder(err);
+}
+
+std::string FaultyFileSystem::folder_name() {
+  return inner_.folder_name();
 }
 
 }  // namespace quintrel

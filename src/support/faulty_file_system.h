@@ -50,6 +50,9 @@ class FaultyFileSystem : public FileSystem {
   void fail_from(FileOp op, long nth, int err);
   /// Every operation of kind `op` fails with `err`.
   void fail_all(FileOp op, int err) { fail_from(op, 1, err); }
+  /// Operations on `path` are counted but never fail: a file that still has room on a
+  /// full disk, as a small file appended to within its first block.
+  void spare(const std::string& path) { spared_.push_back(path); }
 
   /// Operations of kind `op` asked for so far, failed ones included.
   long count(FileOp op) const { return counts_[index(op)]; }
@@ -63,10 +66,16 @@ class FaultyFileSystem : public FileSystem {
   bool is_regular(const std::string& path) override;
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
+  std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
   bool remove(const std::string& path) override;
   std::string native_path(const std::string& path) override { return inner_.native_path(path); }
   /// A rename counts and fails as an open for writing of its new name.
   bool rename(const std::string& from, const std::string& to, int& err) override;
+  NameKind kind_of(const std::string& path) override;
+  std::optional<FileId> identity(const std::string& path) override;
+  void never_write(const FileId& id) override;
+  std::unique_ptr<FolderLock> lock_folder(int& err) override;
+  std::string folder_name() override;
 
  private:
   friend class FaultySource;
@@ -83,6 +92,7 @@ class FaultyFileSystem : public FileSystem {
   std::array<long, kFileOpKinds> counts_{};
   std::array<Rule, kFileOpKinds> rules_{};
   std::vector<FileOpRecord> trace_;
+  std::vector<std::string> spared_;
 };
 
 }  // namespace quintrel

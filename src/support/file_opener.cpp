@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "support/fixed_io.h"
+#include "support/interrupt.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -26,6 +27,39 @@ void FileOpener::status_line(int err) {
   run_.log.error("  with run-time error:" + format_int(err, 6) + with_meaning(err));
 }
 
+namespace {
+
+// What an output name is that is not a regular file, for its message.
+const char* not_regular(NameKind kind) {
+  switch (kind) {
+    case NameKind::kLink:
+      return "is a symbolic link, not a regular file";
+    case NameKind::kFifo:
+      return "is a FIFO, not a regular file";
+    case NameKind::kDevice:
+      return "is a device, not a regular file";
+    case NameKind::kDirectory:
+      return "is a directory, not a regular file";
+    default:
+      return "is not a regular file";
+  }
+}
+
+}  // namespace
+
+// Nothing is written to such a name, and the run cannot go on without the file.
+void FileOpener::refuse_if(int err, const std::string& name, const std::string& path) {
+  if (err != kErrNotRegular && err != kErrProtected) return;
+  std::string what =
+      err == kErrProtected ? "is the input file itself" : not_regular(run_.fs.kind_of(path));
+  stop_run("Output file \"" + name + "\" " + what + "; stop", kFailureStatus, StopKind::kLogged);
+}
+
+std::unique_ptr<TextWriter> FileOpener::writer_for(std::unique_ptr<ByteSink> sink,
+                                                   const std::string& path) {
+  return run_.units.make_writer(run_.outputs.track(std::move(sink), path), path);
+}
+
 bool FileOpener::ask_yes_no(std::string_view question) {
   while (!question.empty() && question.front() == '/') {
     run_.console.error_line("");
@@ -39,7 +73,7 @@ bool FileOpener::ask_yes_no(std::string_view question) {
 }
 
 void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, int kontrl,
-                        int& opnErr) {
+                        int& opnErr, Use use) {
   if (same_text(filnam, "Set ktest")) {
     debug_ = kontrl;
     return;
@@ -83,6 +117,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
   if (!as_spelled) err = 0;
   if (kind == "Input") {
     auto source = as_spelled ? std::move(opened) : run_.fs.open_read(path, err);
+    if (source && run_.interrupt) source = watched(std::move(source), *run_.interrupt);
     if (source) {
       run_.units.attach(lu, path, std::make_unique<TextReader>(std::move(source), path), nullptr);
     } else if (err == ENOENT || err == ENOTDIR) {
@@ -96,10 +131,11 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
   } else if (kind == "In/out") {
     // Read from the start; what is written goes after the existing content.
     auto sink = run_.fs.open_write(path, true, err);
+    refuse_if(err, name, path);
     auto source = sink ? run_.fs.open_read(path, err) : nullptr;
     if (source) {
       run_.units.attach(lu, path, std::make_unique<TextReader>(std::move(source), path),
-                        run_.units.make_writer(std::move(sink), path));
+                        writer_for(std::move(sink), path));
     } else {
       opnErr = kOpenFailed;
       run_.log.error("*Opnfil: File open failed, file:" + shown);
@@ -114,14 +150,24 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       opnErr = kOpenAppendCreated;
     }
     auto sink = run_.fs.open_write(path, true, err);
+    refuse_if(err, name, path);
     if (sink) {
-      run_.units.attach(lu, path, nullptr, run_.units.make_writer(std::move(sink), path));
+      run_.units.attach(lu, path, nullptr, writer_for(std::move(sink), path));
     } else {
       opnErr = kOpenFailed;
       run_.log.error("*Opnfil: File append failed, file: " + shown);
       status_line(err);
     }
   } else if (kind == "Output") {
+    // Nothing is asked about a name the run would refuse to write.
+    if (found) {
+      NameKind k = run_.fs.kind_of(path);
+      refuse_if(k == NameKind::kRegular || k == NameKind::kMissing ? 0 : kErrNotRegular, name,
+                path);
+      if (run_.input_id && run_.fs.identity(path) == run_.input_id) {
+        refuse_if(kErrProtected, name, path);
+      }
+    }
     if (found) {
       if (overwrite == 0 || overwrite == 1) {
         opnErr = kOpenKept;
@@ -142,9 +188,12 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       run_.log.error("*Opnfil: Output file already exists, and overwrite not requested: " + shown);
     }
     if (opnErr == kOpenOk) {
-      auto sink = run_.fs.open_write(path, false, err);
+      auto sink =
+          use == kTemporary ? run_.fs.create_new(path, err) : run_.fs.open_write(path, false, err);
+      refuse_if(err, name, path);
+      if (sink && use == kTemporary) run_.outputs.add_temporary(path);
       if (sink) {
-        run_.units.attach(lu, path, nullptr, run_.units.make_writer(std::move(sink), path));
+        run_.units.attach(lu, path, nullptr, writer_for(std::move(sink), path));
       } else {
         run_.log.error("*Opnfil: Error opening for write: " + shown);
         status_line(err);

@@ -4,12 +4,15 @@
 // its failures through the message log.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace quintrel {
 
 struct Run;
+class ByteSink;
+class TextWriter;
 
 /// Result codes of opnfil.
 enum OpenResult : int {
@@ -30,17 +33,25 @@ class FileOpener {
   static constexpr int kFirstUnit = 14;
   static constexpr int kLastUnit = 99;
 
+  /// What an output is for: a file that stays, or a temporary file, created new.
+  enum Use { kKept, kTemporary };
+
   /// A unit number never handed out before and not open; none left ends the run.
   int nextlu();
   /// Opens `filnam` on `lu`; `mode` is "Input", "Output", "Append" or "In/out" (any case,
   /// first 6 characters); `kontrl` = 10 x overwrite digit + failure digit.
   /// The command form: `filnam` "Set ktest" sets the debug level from `kontrl`.
-  void opnfil(int lu, std::string_view filnam, std::string_view mode, int kontrl, int& opnErr);
+  /// An output name that is not a regular file, or that is the input, ends the run.
+  void opnfil(int lu, std::string_view filnam, std::string_view mode, int kontrl, int& opnErr,
+              Use use = kKept);
   /// Asks on the console; false when the reply begins with "n" or "N" or there is none.
   bool ask_yes_no(std::string_view question);
 
  private:
   void status_line(int err);
+  /// Ends the run when `err` refuses the output `name`.
+  void refuse_if(int err, const std::string& name, const std::string& path);
+  std::unique_ptr<TextWriter> writer_for(std::unique_ptr<ByteSink> sink, const std::string& path);
   Run& run_;
   int next_ = kFirstUnit;
   int debug_ = 0;

@@ -13,10 +13,14 @@
 #include <cerrno>
 #include <thread>
 
+#include "support/fd_files.h"
+#include "support/interrupt.h"
 #include "support/team.h"
 #include "support/text.h"
 
 namespace quintrel {
+
+using fd_files::dir_of;
 
 namespace {
 
@@ -41,8 +45,8 @@ std::vector<std::string> split_path(const std::string& name) {
 // are gone once read.
 class FdSource : public ByteSource {
  public:
-  explicit FdSource(int fd, long long at = -1, long long size = -1, bool regular = false)
-      : fd_(fd), at_(at), size_(size), regular_(regular) {}
+  FdSource(int fd, long long at, long long size, bool regular, const Interrupt* stop)
+      : fd_(fd), at_(at), size_(size), regular_(regular), stop_(stop) {}
   ~FdSource() override { ::close(fd_); }
   long read(char* buf, std::size_t n) override {
     for (;;) {
@@ -51,7 +55,8 @@ class FdSource : public ByteSource {
         if (at_ >= 0) at_ += got;
         return static_cast<long>(got);
       }
-      if (errno == EINTR) continue;
+      // A signal breaks off a read of a pipe: it ends the read only when it asked for a stop.
+      if (errno == EINTR && !(stop_ && stop_->signal() != 0)) continue;
       err_ = errno;
       return -1;
     }
@@ -64,7 +69,7 @@ class FdSource : public ByteSource {
     if (!regular_ || offset < 0) return nullptr;
     int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
-    return std::make_unique<FdSource>(fd, offset, -1, true);
+    return std::make_unique<FdSource>(fd, offset, -1, true, stop_);
   }
 
  private:
@@ -72,42 +77,7 @@ class FdSource : public ByteSource {
   long long at_;  // the offset read next, when not the descriptor's
   long long size_;
   bool regular_;
-  int err_ = 0;
-};
-
-class FdSink : public ByteSink {
- public:
-  explicit FdSink(int fd) : fd_(fd) {}
-  ~FdSink() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool write(const char* data, std::size_t n) override {
-    while (n > 0) {
-      ssize_t put = ::write(fd_, data, n);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        err_ = errno;
-        return false;
-      }
-      data += put;
-      n -= static_cast<std::size_t>(put);
-    }
-    return true;
-  }
-  bool close() override {
-    int fd = fd_;
-    fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0) {
-      err_ = errno;
-      return false;
-    }
-    return true;
-  }
-  int error() const override { return err_; }
-  bool writes_on_any_thread() const override { return true; }
-
- private:
-  int fd_;
+  const Interrupt* stop_;
   int err_ = 0;
 };
 
@@ -179,12 +149,6 @@ namespace {
 // A directory as a listing is kept for: ending in "/" unless it is the current one.
 std::string dir_key(const std::string& dir) {
   return dir.empty() || dir.back() == '/' ? dir : dir + "/";
-}
-
-// The directory part of a path, as dir_key makes it.
-std::string dir_of(const std::string& path) {
-  std::size_t cut = path.rfind('/');
-  return cut == std::string::npos ? "" : path.substr(0, cut + 1);
 }
 
 constexpr std::size_t kKeptListings = 4;
@@ -289,26 +253,7 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
   err = 0;
   bool regular = stated && S_ISREG(st.st_mode);
   long long size = regular ? static_cast<long long>(st.st_size) : -1;
-  return std::make_unique<FdSource>(fd, -1, size, regular);
-}
-
-std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bool append,
-                                                     int& err) {
-  if (path.empty()) {
-    err = ENOENT;
-    return nullptr;
-  }
-  DirStamp before;
-  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  int fd = ::open(full(path).c_str(), flags, 0666);
-  if (fd < 0) {
-    err = errno;
-    return nullptr;
-  }
-  if (listed) note_change(path, before, true);
-  err = 0;
-  return std::make_unique<FdSink>(fd);
+  return std::make_unique<FdSource>(fd, -1, size, regular, stop_);
 }
 
 void RealFileSystem::remove_all(const std::vector<std::string>& paths) {

@@ -5,10 +5,34 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quintrel {
+
+class Interrupt;
+
+/// Errors of the opens for writing beyond the system's own numbers: the name is there as
+/// something else than a regular file (a link, a FIFO, a device, a directory), or it is a
+/// file the run must never write (its input).
+inline constexpr int kErrNotRegular = -2;
+inline constexpr int kErrProtected = -3;
+
+/// What a name is on disk, as far as an output cares.
+enum class NameKind { kMissing, kRegular, kLink, kFifo, kDevice, kDirectory, kOther };
+
+/// One file, whatever name it is reached by.
+struct FileId {
+  long long dev = 0, ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+/// Held while a run works in a folder; the system lets it go when the process ends.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+};
 
 /// A file opened for reading, read in large blocks.
 class ByteSource {
@@ -42,6 +66,8 @@ class ByteSink {
   virtual bool write(const char* data, std::size_t n) = 0;
   /// Closes the file; false when the data could not be saved.
   virtual bool close() = 0;
+  /// Closes a file the run stopped writing before its end.
+  virtual bool close_unfinished() { return close(); }
   virtual int error() const = 0;
   /// True when write() may run on another thread than the caller's, while no other
   /// call of this sink runs: the sink shares nothing with the rest of the program.
@@ -59,7 +85,14 @@ class FileSystem {
   /// Opens for reading; null with `err` set (ENOENT when missing) on failure.
   virtual std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) = 0;
   /// Opens for writing from the start (create or replace) or, with `append`, at the end.
+  /// A name that is not a regular file (kErrNotRegular) or is a protected file
+  /// (kErrProtected) is refused before anything is written; a link is never followed.
   virtual std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) = 0;
+  /// Creates a new file of this name, a regular file of the name removed first.
+  virtual std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) {
+    if (is_regular(path)) remove(path);
+    return open_write(path, false, err);
+  }
   virtual bool remove(const std::string& path) = 0;
   /// The name the operating system knows `path` by, for a library that opens the file
   /// itself; empty where the files are not the system's (in memory).
@@ -70,6 +103,25 @@ class FileSystem {
   /// Gives the file `from` the name `to`, replacing a file of that name (a link is
   /// replaced, not followed); false with `err` set on failure.
   virtual bool rename(const std::string& from, const std::string& to, int& err) = 0;
+  /// What the name is, links not followed.
+  virtual NameKind kind_of(const std::string& path) {
+    if (is_regular(path)) return NameKind::kRegular;
+    return exists(path) ? NameKind::kOther : NameKind::kMissing;
+  }
+  /// The file a name reaches, links followed; none where the platform cannot tell.
+  virtual std::optional<FileId> identity(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+  /// The file is never opened for writing from now on, by any name.
+  virtual void never_write(const FileId& id) { (void)id; }
+  /// Takes the folder's lock; null with `err` EWOULDBLOCK when another run holds it.
+  virtual std::unique_ptr<FolderLock> lock_folder(int& err) {
+    err = 0;
+    return std::make_unique<FolderLock>();
+  }
+  /// The folder's name for messages.
+  virtual std::string folder_name() { return "."; }
   /// Removes each of `paths`; failures are ignored.
   virtual void remove_all(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) remove(p);
@@ -97,9 +149,19 @@ class RealFileSystem : public FileSystem {
   bool is_regular(const std::string& path) override;
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
+  std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
   bool remove(const std::string& path) override;
   std::string native_path(const std::string& path) override { return full(path); }
   bool rename(const std::string& from, const std::string& to, int& err) override;
+  NameKind kind_of(const std::string& path) override;
+  std::optional<FileId> identity(const std::string& path) override;
+  void never_write(const FileId& id) override { protected_.push_back(id); }
+  std::unique_ptr<FolderLock> lock_folder(int& err) override;
+  std::string folder_name() override;
+  /// A read of a pipe that a signal broke off gives up once `stop` tells of a stop.
+  void watch(const Interrupt* stop) { stop_ = stop; }
+  /// The name of the lock file each run keeps in its folder.
+  static constexpr const char* kLockName = ".quintrel.lock";
   /// Many files at once on a few threads: freeing their pages is the system's slow part.
   void remove_all(const std::vector<std::string>& paths) override;
 
@@ -121,8 +183,14 @@ class RealFileSystem : public FileSystem {
   /// Brings the listing of `path`'s directory past a change this object made itself
   /// (`added` a name or took one away), when the directory was as listed before it.
   void note_change(const std::string& path, const DirStamp& before, bool added);
+  /// Checks an open output: a regular file, and not a protected one.
+  int check_output(int fd) const;
+  std::unique_ptr<ByteSink> made_sink(int fd, const std::string& path, const DirStamp& before,
+                                      bool listed);
   std::string base_;
   std::vector<Listing> listings_;
+  std::vector<FileId> protected_;
+  const Interrupt* stop_ = nullptr;
 };
 
 }  // namespace quintrel

@@ -5,6 +5,7 @@
 #include "support/message_log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "support/fixed_io.h"
@@ -75,6 +76,12 @@ int MessageLog::open_error_msg_file(int& lu, int level) {
   std::string stamp = date_stamp(run_.clock.now());
   int err = 0;
   auto sink = run_.fs.open_write(path, existed, err);
+  if (!sink && err == kErrNotRegular) {
+    // Told by the system's number for what stands there.
+    NameKind kind = run_.fs.kind_of(path);
+    err = kind == NameKind::kDirectory ? EISDIR : kind == NameKind::kLink ? ELOOP : ENXIO;
+  }
+  if (!sink && err == kErrProtected) err = EACCES;
   if (!sink) {
     say((existed ? "*Mesag: iostat!=0:" : "*Mesag: iostat ne 0: ") + std::to_string(err) +
         with_meaning(err));
@@ -173,6 +180,7 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
       TextWriter& w = run_.units.writer(log_unit_);
       if (slashes) w.line(" ");
       w.line(proper);
+      w.save_now();  // an interrupted run's log shows how far it got
     } else {
       write_fallback(slashes != 0, proper, !opened);
     }

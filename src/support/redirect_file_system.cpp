@@ -49,6 +49,16 @@ std::unique_ptr<ByteSink> RedirectFileSystem::open_write(const std::string& path
   return sink;
 }
 
+std::unique_ptr<ByteSink> RedirectFileSystem::create_new(const std::string& path, int& err) {
+  if (is_input(path)) {
+    err = kErrProtected;
+    return nullptr;
+  }
+  std::unique_ptr<ByteSink> sink = folder_.create_new(path, err);
+  if (sink) written_.push_back(path);
+  return sink;
+}
+
 bool RedirectFileSystem::remove(const std::string& path) {
   return !is_input(path) && folder_.remove(path);
 }
@@ -65,6 +75,26 @@ bool RedirectFileSystem::rename(const std::string& from, const std::string& to, 
   if (!folder_.rename(from, to, err)) return false;
   written_.push_back(to);
   return true;
+}
+
+NameKind RedirectFileSystem::kind_of(const std::string& path) {
+  return is_input(path) ? NameKind::kRegular : folder_.kind_of(path);
+}
+
+std::optional<FileId> RedirectFileSystem::identity(const std::string& path) {
+  return is_input(path) ? source_.identity(origin_) : folder_.identity(path);
+}
+
+void RedirectFileSystem::never_write(const FileId& id) {
+  folder_.never_write(id);
+}
+
+std::unique_ptr<FolderLock> RedirectFileSystem::lock_folder(int& err) {
+  return folder_.lock_folder(err);
+}
+
+std::string RedirectFileSystem::folder_name() {
+  return folder_.folder_name();
 }
 
 }  // namespace quintrel

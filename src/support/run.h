@@ -4,6 +4,7 @@
 // lives outside this object, so one process can run many conversions.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "support/clock.h"
@@ -11,7 +12,10 @@
 #include "support/error_counter.h"
 #include "support/file_opener.h"
 #include "support/file_system.h"
+#include "support/interrupt.h"
 #include "support/message_log.h"
+#include "support/output_files.h"
+#include "support/stop.h"
 #include "support/unit_table.h"
 
 namespace quintrel {
@@ -20,14 +24,22 @@ class ChannelTable;
 class Workbook;
 
 struct Run {
-  Run(Console& console_, FileSystem& fs_, Clock& clock_)
-      : console(console_), fs(fs_), clock(clock_), opener(*this), log(*this), errors(*this) {}
+  Run(Console& console_, FileSystem& fs_, Clock& clock_, const Interrupt* interrupt_ = nullptr)
+      : console(console_),
+        fs(fs_),
+        clock(clock_),
+        interrupt(interrupt_),
+        opener(*this),
+        log(*this),
+        errors(*this) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   Console& console;
   FileSystem& fs;
   Clock& clock;
+  const Interrupt* interrupt;  ///< where a stop request shows; none for a run that cannot get one
+  OutputFiles outputs;         ///< before the units, whose writers report to it
   UnitTable units;
   FileOpener opener;
   MessageLog log;
@@ -38,12 +50,26 @@ struct Run {
   ChannelTable* channels = nullptr;
   /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
   Workbook* workbook = nullptr;
+  std::optional<FileId> input_id;  ///< the input file, which is never written
+
+  /// The signal that asked the run to stop, 0 while none did.
+  int interrupted() const { return interrupt ? interrupt->signal() : 0; }
+  /// Ends the run, at a point where it may, when a signal asked it to stop.
+  void check_interrupt() const {
+    if (interrupted() != 0) stop_run("Interrupted", kFailureStatus, StopKind::kConsole);
+  }
 
   // Shorthands for the operations every converter uses.
   int nextlu() { return opener.nextlu(); }
   int opnfil(int lu, const std::string& filnam, const std::string& mode, int kontrl) {
     int err = 0;
     opener.opnfil(lu, filnam, mode, kontrl, err);
+    return err;
+  }
+  /// Opens a temporary file for writing, created new; the run deletes it at its end.
+  int open_temporary(int lu, const std::string& filnam) {
+    int err = 0;
+    opener.opnfil(lu, filnam, "output", 42, err, FileOpener::kTemporary);
     return err;
   }
   void mesag(std::string_view text, int iwhere) { log.mesag(text, iwhere); }

@@ -392,7 +392,7 @@ TextWriter::~TextWriter() {
   bool saved = finish_behind(err);
   if (!closed_) {
     if (saved && !buf_.empty()) sink_->write(buf_.data(), buf_.size());
-    sink_->close();
+    sink_->close_unfinished();
   }
   if (pool_) {
     pool_->give_block(std::move(buf_));
@@ -457,11 +457,21 @@ void TextWriter::close() {
     err = sink_->error();
   }
   if (!ok) {
-    sink_->close();
+    sink_->close_unfinished();
     fail(err);
   }
   buf_.clear();
   if (!sink_->close()) fail(sink_->error());
+}
+
+void TextWriter::save_now() {
+  if (closed_) return;
+  int err = 0;
+  if (!finish_behind(err)) fail(err);
+  if (buf_.empty()) return;
+  if (!sink_->write(buf_.data(), buf_.size())) fail(sink_->error());
+  buf_.clear();
+  prefetched_ = 0;
 }
 
 void TextWriter::fail(int err) {

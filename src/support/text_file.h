@@ -233,6 +233,8 @@ class TextWriter {
   void put_block(std::string& text, std::size_t n);
   /// Saves everything and closes; a failure ends the run with a message naming the file.
   void close();
+  /// Hands everything written so far to the system now, on the caller's thread.
+  void save_now();
   /// Hands over the file, not yet written to, for a writer of another thread.
   std::unique_ptr<ByteSink> release_sink();
   bool writes_on_any_thread() const { return sink_ && sink_->writes_on_any_thread(); }

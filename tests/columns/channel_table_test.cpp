@@ -227,7 +227,7 @@ TEST(ChannelTableTest, SpectraPeaksNameTheirDamping) {
   ChannelTable table;
   m.run.channels = &table;
   m.fs.files()["quake.v3"] = testing::crlf(testing::v3_file({one, two}));
-  FileDeleter runner(m.fs);
+  FileDeleter runner(m.fs, m.run.outputs);
   vol3_quintrel(m.run, "quake.v3", runner, 0);
   m.finish();
   ASSERT_EQ(table.rows().size(), 2u);

@@ -247,14 +247,18 @@ TEST(DiskFaults, AFullFileSystemBehavesAsTheInjectedFault) {
     ASSERT_FALSE(failed.empty()) << label << ": no message names the file\n" << got.err;
     EXPECT_TRUE(contains_nocase(got.err, "No space left on device")) << label << "\n" << got.err;
 
-    // In-process: every write fails from the first write of that file on.
+    // In-process: every write fails from the first write of that file on, but the log's:
+    // it is written as the run goes, and its first page, taken by its first line, has
+    // room for the few lines after it.
     std::map<std::string, std::string> before = {{"quake.v2", example_v2()}};
     long nth = nth_of(clean_trace(before, kWords), FileOp::kWrite, failed);
     ASSERT_GT(nth, 0) << label << ": the conversion never writes " << failed;
     ScratchDir dir;
     dir.write("quake.v2", example_v2());
-    InProcessResult want = injected(
-        dir.path(), kWords, [&](FaultyFileSystem& f) { f.fail_from(FileOp::kWrite, nth, ENOSPC); });
+    InProcessResult want = injected(dir.path(), kWords, [&](FaultyFileSystem& f) {
+      f.fail_from(FileOp::kWrite, nth, ENOSPC);
+      f.spare("quintrel.log");
+    });
     EXPECT_EQ(got.out, want.out) << label;
     EXPECT_EQ(got.err, want.err) << label;
     EXPECT_EQ(want.status, got.status) << label;

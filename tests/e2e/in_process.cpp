@@ -42,14 +42,14 @@ class Tee : public std::streambuf {
 }  // namespace
 
 InProcessResult run_in_process(FileSystem& files, const std::vector<std::string>& words,
-                               const std::string& input) {
+                               const std::string& input, const Interrupt* stop) {
   InProcessResult r;
   Tee out_buf(r.out, r.console), err_buf(r.err, r.console);
   std::ostream out(&out_buf), err(&err_buf);
   std::istringstream in(input);
   Console console(out, err, in);
   FixedClock clock(DateTime{1994, 1, 17, 4, 30, 55});
-  r.status = run_quintrel(words, console, files, clock);
+  r.status = run_quintrel(words, console, files, clock, stop);
   return r;
 }
 

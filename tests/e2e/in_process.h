@@ -10,7 +10,8 @@
 
 namespace quintrel {
 class FileSystem;
-}
+class Interrupt;
+}  // namespace quintrel
 
 namespace quintrel::testing {
 
@@ -22,9 +23,10 @@ struct InProcessResult {
   std::string err;      ///< what it showed on its error stream
 };
 
-/// Runs the program with `words` over `fs`, `input` being the console's input.
+/// Runs the program with `words` over `fs`, `input` being the console's input; `stop`,
+/// when given, is where the run looks for a stop request.
 InProcessResult run_in_process(FileSystem& fs, const std::vector<std::string>& words,
-                               const std::string& input = "");
+                               const std::string& input = "", const Interrupt* stop = nullptr);
 
 /// The lines of `text` (LF ends; a last line without one counts).
 std::vector<std::string> split_lines(std::string_view text);

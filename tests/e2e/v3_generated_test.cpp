@@ -80,7 +80,8 @@ TEST(V3GeneratedTest, FiftyChannelsOfFiveDampingsConvertCompletely) {
 
   std::map<std::string, std::string> files = read_tree(dir.path());
   EXPECT_EQ(files["quintrel.log"], lf(log));
-  EXPECT_EQ(files.size(), 1u + 1u + 50u + 4u);  // input, log, header files, column files
+  // input, log, header files, column files, the folder's lock file
+  EXPECT_EQ(files.size(), 1u + 1u + 50u + 4u + 1u);
   for (const V3Channel& c : channels) {
     std::string name = "Chn" + std::string(c.sta < 10 ? "00" : "0") + std::to_string(c.sta);
     EXPECT_EQ(files[name + "v3.Hdr"], lf(header_lines(c))) << name;
@@ -122,16 +123,13 @@ TEST(V3GeneratedTest, UnwritableColumnFileEndsTheRun) {
 
   ProgramResult r = run_program(dir.path(), {"quake.v3"});
   EXPECT_EQ(r.status, 1);
-  // The failure, with the system's reason, on standard error alone.
-  EXPECT_EQ(r.err,
-            "*Opnfil: Error opening for write: quake.Sa\n"
-            "  with run-time error:    21 (Is a directory)\n"
-            "*Couldnt open file to write spectra file quake.Sa\n");
+  // The refusal on standard error alone.
+  EXPECT_EQ(r.err, "Output file \"quake.Sa\" is a directory, not a regular file; stop\n");
   EXPECT_EQ(r.out.find("quake.Sa"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("prepared"), std::string::npos) << r.out;
-  EXPECT_NE(
-      read_file(dir.path() + "/quintrel.log").find("*Opnfil: Error opening for write: quake.Sa"),
-      std::string::npos);
+  EXPECT_NE(read_file(dir.path() + "/quintrel.log")
+                .find("Output file \"quake.Sa\" is a directory, not a regular file; stop"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void convert_text(InProcessRun& r, const std::string& text, int ktest = 0,
                   const std::string& name = "quake.v3") {
   r.fs.files()[name] = text;
   r.attempt([&] {
-    FileDeleter runner(r.fs);
+    FileDeleter runner(r.fs, r.run.outputs);
     EXPECT_EQ(vol3_quintrel(r.run, name, runner, ktest), 0);
   });
 }
@@ -168,9 +168,11 @@ TEST(Vol3QuintrelTest, TemporaryFilesGoUnlessTracing) {
     convert(r, {channel(1), channel(2)}, ktest);
     ASSERT_EQ(r.status, 0) << r.stop_message;
     std::set<std::string> names = file_names(r);
-    for (const char* temp : {"Chn001v3.spc", "Chn002v3.spc", "CHN999V3.SPC"}) {
+    for (const char* temp : {"Chn001v3.spc", "Chn002v3.spc"}) {
       EXPECT_EQ(names.count(temp), ktest == 0 ? 0u : 1u) << temp << " at ktest " << ktest;
     }
+    // Not made by this run: it stays, whatever it matches.
+    EXPECT_EQ(r.fs.files()["CHN999V3.SPC"], "left over\n") << "ktest " << ktest;
     EXPECT_EQ(names.count("Chn002v3.Hdr"), 1u) << "ktest " << ktest;
   }
 }
@@ -559,7 +561,7 @@ TEST(Vol3QuintrelTest, FailedOpens) {
     r.fs.files()["quake.v3"] = testing::crlf(testing::v3_file({channel(1)}));
     c.spoil(r);
     r.attempt([&] {
-      FileDeleter runner(r.fs);
+      FileDeleter runner(r.fs, r.run.outputs);
       vol3_quintrel(r.run, "quake.v3", runner, 0);
     });
     EXPECT_EQ(r.status, 1) << c.name;
@@ -630,7 +632,7 @@ TEST(Vol3QuintrelTest, OutputsOfAnInputInADirectoryGoToTheCurrentOne) {
   InProcessRun r;
   r.fs.files()["data/quake.v3"] = testing::crlf(testing::v3_file({channel(1)}));
   r.attempt([&] {
-    FileDeleter runner(r.fs);
+    FileDeleter runner(r.fs, r.run.outputs);
     vol3_quintrel(r.run, "data/quake.v3", runner, 0);
   });
   ASSERT_EQ(r.status, 0) << r.stop_message;

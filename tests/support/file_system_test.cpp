@@ -8,6 +8,7 @@
 
 #include "support/command_runner.h"
 #include "support/memory_file_system.h"
+#include "support/output_files.h"
 #include "support/output_names.h"
 #include "test_support.h"
 
@@ -98,7 +99,7 @@ TEST(FileSystemTest, RealFilesReadWriteAndAppend) {
   EXPECT_FALSE(fs.open_read("sub", err));
   EXPECT_EQ(err, EISDIR);
   EXPECT_FALSE(fs.open_write("sub", false, err));
-  EXPECT_EQ(err, EISDIR);
+  EXPECT_EQ(err, kErrNotRegular);
   EXPECT_TRUE(fs.exists("sub"));
   EXPECT_FALSE(fs.is_regular("sub"));
   EXPECT_TRUE(fs.is_regular("f.txt"));
@@ -182,24 +183,32 @@ TEST(FileSystemTest, Patterns) {
   }
 }
 
-TEST(FileSystemTest, DeleteRemovesOnlyMatchingRegularFiles) {
+TEST(FileSystemTest, DeleteRemovesOnlyTheRunsOwnMatchingTemporaryFiles) {
   ScratchDir dir;
-  for (const char* name : {"a_chn.001", "V_Chn.012", "ab_chn.001", "keep.txt", "chn001v3.spc",
-                           "Chn002V3.SPC", "Chn001v3.Hdr", "sub/b_chn.001"}) {
+  for (const char* name :
+       {"a_chn.001", "V_Chn.012", "m_chn.txt", "ab_chn.001", "keep.txt", "chn001v3.spc",
+        "CHNabcV3.SPC", "Chn002V3.SPC", "Chn001v3.Hdr", "sub/b_chn.001"}) {
     dir.write(name, "x");
   }
   ::mkdir((dir.path() + "/d_chn.001").c_str(), 0755);
   ASSERT_EQ(::symlink("keep.txt", (dir.path() + "/s_chn.001").c_str()), 0);
   RealFileSystem fs(dir.path());
-  FileDeleter del(fs);
+  // The run made these; the others match the patterns too but are the user's.
+  OutputFiles made;
+  for (const char* name : {"a_chn.001", "chn001v3.spc", "Chn001v3.Hdr", "d_chn.001", "s_chn.001"}) {
+    made.add_temporary(name);
+  }
+  FileDeleter del(fs, made);
   EXPECT_EQ(del.run("del ?_chn.???"), 0);
   EXPECT_EQ(del.run("del chn???v3.spc"), 0);
   EXPECT_EQ(del.run("format c:"), 1);  // not a deletion: nothing happens
   std::vector<std::string> left = fs.list_dir("");
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"Chn001v3.Hdr", "ab_chn.001", "d_chn.001", "keep.txt",
-                                            "s_chn.001", "sub"}));
-  EXPECT_TRUE(fs.exists("sub/b_chn.001"));  // only the current directory
+  // A made name not matching the pattern, a directory and a link stay as well.
+  EXPECT_EQ(left, (std::vector<std::string>{"CHNabcV3.SPC", "Chn001v3.Hdr", "Chn002V3.SPC",
+                                            "V_Chn.012", "ab_chn.001", "d_chn.001", "keep.txt",
+                                            "m_chn.txt", "s_chn.001", "sub"}));
+  EXPECT_TRUE(fs.exists("sub/b_chn.001"));
 }
 
 TEST(FileSystemTest, OutputNamesTakeTheFileNamePartOnly) {

@@ -28,6 +28,19 @@ TEST(MesagTest, TheFirstCallSetsTheLogUnit) {
   EXPECT_FALSE(f.fs.files().count("_error.msg"));
 }
 
+// An interrupted or killed run's log shows how far it got: each message is handed to the
+// file as it is logged, not when the log is closed.
+TEST(MesagTest, EachMessageReachesTheFileWhenLogged) {
+  RunFixture f;
+  f.start_log(20);
+  f.run.mesag("Quintrel  quake.v2", 2);
+  EXPECT_EQ(f.lines("quintrel.log"), (Lines{"Quintrel  quake.v2"}));
+  f.run.mesag("//CHANNEL 12", 1);
+  EXPECT_EQ(f.lines("quintrel.log"), (Lines{"Quintrel  quake.v2", " ", "CHANNEL 12"}));
+  f.run.mesag("\\held", 1);  // a continued text is not a message yet
+  EXPECT_EQ(f.lines("quintrel.log").size(), 3u);
+}
+
 TEST(MesagTest, Modes) {
   struct Case {
     int iwhere;

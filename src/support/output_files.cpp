@@ -1,0 +1,61 @@
+#include "support/output_files.h"
+
+#include <algorithm>
+
+namespace quintrel {
+
+class TrackedSink : public ByteSink {
+ public:
+  TrackedSink(std::unique_ptr<ByteSink> inner, OutputFiles& list, long id)
+      : inner_(std::move(inner)), list_(list), id_(id) {}
+  bool write(const char* data, std::size_t n) override { return inner_->write(data, n); }
+  bool close() override {
+    bool ok = inner_->close();
+    if (ok) list_.finished(id_);
+    return ok;
+  }
+  bool close_unfinished() override { return inner_->close_unfinished(); }
+  int error() const override { return inner_->error(); }
+  bool writes_on_any_thread() const override { return inner_->writes_on_any_thread(); }
+
+ private:
+  std::unique_ptr<ByteSink> inner_;
+  OutputFiles& list_;
+  long id_;
+};
+
+std::unique_ptr<ByteSink> OutputFiles::track(std::unique_ptr<ByteSink> sink,
+                                             const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_);
+  long id = next_++;
+  open_.emplace(id, path);
+  return std::make_unique<TrackedSink>(std::move(sink), *this, id);
+}
+
+void OutputFiles::finished(long id) {
+  std::lock_guard<std::mutex> lock(m_);
+  open_.erase(id);
+}
+
+std::vector<std::string> OutputFiles::unfinished() const {
+  std::lock_guard<std::mutex> lock(m_);
+  std::vector<std::string> paths;
+  for (const auto& [id, path] : open_) {
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  }
+  return paths;
+}
+
+void OutputFiles::add_temporary(const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (std::find(temporaries_.begin(), temporaries_.end(), path) == temporaries_.end()) {
+    temporaries_.push_back(path);
+  }
+}
+
+std::vector<std::string> OutputFiles::temporaries() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return temporaries_;
+}
+
+}  // namespace quintrel

@@ -1,0 +1,38 @@
+// The files a run writes, as far as its end needs them: which outputs are not
+// finished (opened for writing and not closed after their last line), and which
+// temporary files the run created. A run that is interrupted removes those; the
+// clean-up of a complete run deletes its own temporary files and no other.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/file_system.h"
+
+namespace quintrel {
+
+class OutputFiles {
+ public:
+  /// `sink`, which tells this list when its file `path` is written to its end. Its
+  /// writes and close may run on any thread.
+  std::unique_ptr<ByteSink> track(std::unique_ptr<ByteSink> sink, const std::string& path);
+  /// The files opened for writing whose writing did not reach its end, each once.
+  std::vector<std::string> unfinished() const;
+  /// Notes a temporary file the run created.
+  void add_temporary(const std::string& path);
+  /// The temporary files the run created, each once, in order.
+  std::vector<std::string> temporaries() const;
+
+ private:
+  friend class TrackedSink;
+  void finished(long id);
+  mutable std::mutex m_;  // sinks are closed on helper threads too
+  long next_ = 0;
+  std::map<long, std::string> open_;
+  std::vector<std::string> temporaries_;
+};
+
+}  // namespace quintrel

@@ -1,0 +1,1 @@
+old temporary of another record

@@ -1,0 +1,176 @@
+// SIGINT and SIGTERM sent to the real program at several moments of a large
+// generated run, each moment told by the log the run writes as it goes: the
+// run ends at once with 130 or 143 and one line saying so, the log shows how
+// far it got, no temporary file and no partial file under a final name is
+// left, and a rerun gives the files of a run never interrupted. A run that
+// waits for the answer to the overwrite question ends on a signal too.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "e2e/in_process.h"
+#include "e2e/spawned.h"
+#include "support/file_system.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace quintrel::testing {
+namespace {
+
+std::string interrupted_line(int sig) {
+  return std::string("Interrupted by ") + (sig == SIGINT ? "SIGINT" : "SIGTERM") +
+         ": unfinished and temporary files removed; stop";
+}
+
+// A large file made by the project's generator.
+std::string generate(const std::string& dir, const std::string& name, const std::string& args) {
+  std::string path = dir + "/" + name;
+  std::string command = "python3 " + std::string(QUINTREL_SOURCE_DIR) + "/tools/make_volume.py " +
+                        args.substr(0, args.find(' ')) + " " + path + args.substr(args.find(' ')) +
+                        " > /dev/null";
+  if (std::system(command.c_str()) != 0) return "";
+  return path;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+bool is_temporary(const std::string& name) {
+  return matches_pattern(name, "?_chn.???") || matches_pattern(name, "chn???v3.spc");
+}
+
+bool is_header(const std::string& name) {
+  return matches_pattern(name, "chn???v?.hdr");
+}
+
+struct Moment {
+  const char* what;
+  std::function<bool(const std::string& log)> reached;
+  int sig;
+};
+
+// Runs `name` (a hard link to `input`) in a fresh folder, sends `m.sig` once the log
+// shows the moment, and checks what the run leaves against the solo run's `want`.
+void interrupt_at(const std::string& input, const std::string& name, const Moment& m,
+                  const std::map<std::string, std::string>& want, const std::string& solo_out) {
+  std::string at = name + ", " + m.what;
+  ScratchDir dir;
+  ASSERT_EQ(::link(input.c_str(), (dir.path() + "/" + name).c_str()), 0);
+  const std::vector<std::string> words = {name, "overwrite"};
+  Spawned run(dir.path(), words);
+  bool sent = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!run.ended() && std::chrono::steady_clock::now() < until) {
+    if (m.reached(read_file(dir.path() + "/quintrel.log"))) {
+      run.signal(m.sig);
+      sent = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(sent) << at << ": the run ended before the moment came\n" << run.out();
+  ASSERT_EQ(run.wait(), 128 + m.sig) << at << "\n" << run.out();
+  // The line on standard error, all else on standard output as in the solo run.
+  EXPECT_EQ(run.err(), interrupted_line(m.sig) + "\n") << at;
+  EXPECT_EQ(solo_out.compare(0, run.out().size(), run.out()), 0) << at << "\n" << run.out();
+
+  std::map<std::string, std::string> got = read_tree(dir.path());
+  std::vector<std::string> log = split_lines(got["quintrel.log"]);
+  std::vector<std::string> solo_log = split_lines(want.at("quintrel.log"));
+  ASSERT_GE(log.size(), 2u) << at;
+  EXPECT_EQ(log.back(), interrupted_line(m.sig)) << at;
+  ASSERT_LE(log.size() - 1, solo_log.size()) << at;
+  for (std::size_t i = 0; i + 1 < log.size(); ++i) EXPECT_EQ(log[i], solo_log[i]) << at;
+
+  std::vector<std::string> reported = reported_files(got["quintrel.log"]);
+  for (const auto& [file, bytes] : got) {
+    if (file == name || file == "quintrel.log" || file == ".quintrel.lock") continue;
+    EXPECT_FALSE(is_temporary(file)) << at << ": " << file << " is left";
+    bool told = std::find(reported.begin(), reported.end(), file) != reported.end();
+    EXPECT_TRUE(told || is_header(file)) << at << ": " << file << " is left, not reported written";
+    EXPECT_TRUE(want.count(file) && bytes == want.at(file))
+        << at << ": " << file << " differs from the solo run's";
+  }
+
+  Spawned again(dir.path(), words);
+  EXPECT_EQ(again.wait(), 0) << at;
+  EXPECT_EQ(again.out(), solo_out) << at;
+  EXPECT_TRUE(read_tree(dir.path()) == want) << at << ": the rerun differs from the solo run";
+}
+
+TEST(Signals, ALargeRunStoppedAtSeveralMomentsEndsCleanly) {
+  ScratchDir big;
+  struct Input {
+    const char* name;
+    const char* args;
+    std::vector<Moment> moments;
+  };
+  std::vector<Input> inputs = {
+      {"big.v2",
+       "v2 --channels 20 --points 50000",
+       {
+           {"the first line logged", [](const std::string& l) { return !l.empty(); }, SIGINT},
+           {"channel 12 read", [](const std::string& l) { return count_of(l, "CHANNEL 12:") > 0; },
+            SIGTERM},
+           {"the acceleration file written",
+            [](const std::string& l) { return count_of(l, "big.acc written") > 0; }, SIGINT},
+           {"the velocity file written",
+            [](const std::string& l) { return count_of(l, "big.vel written") > 0; }, SIGTERM},
+       }},
+      {"film.v1",
+       "film --channels 20 --points 50000",
+       {
+           {"the first pair file written",
+            [](const std::string& l) { return count_of(l, "t(i),a(i) pairs") >= 1; }, SIGTERM},
+           {"the sixth pair file written",
+            [](const std::string& l) { return count_of(l, "t(i),a(i) pairs") >= 6; }, SIGINT},
+       }},
+  };
+  for (const Input& in : inputs) {
+    std::string input = generate(big.path(), in.name, in.args);
+    ASSERT_FALSE(input.empty()) << "tools/make_volume.py could not make " << in.name;
+    ScratchDir solo;
+    ASSERT_EQ(::link(input.c_str(), (solo.path() + "/" + in.name).c_str()), 0);
+    Spawned alone(solo.path(), {in.name, "overwrite"});
+    ASSERT_EQ(alone.wait(), 0) << alone.out();
+    const std::map<std::string, std::string> want = read_tree(solo.path());
+    for (const Moment& m : in.moments) interrupt_at(input, in.name, m, want, alone.out());
+  }
+}
+
+TEST(Signals, ARunWaitingForTheOverwriteAnswerEnds) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    ScratchDir dir;
+    dir.write("quake_v2.v2", read_file(std::string(QUINTREL_EXAMPLES) + "/quake_v2.v2"));
+    dir.write("quintrel.log", "an earlier run's log\n");
+    std::map<std::string, std::string> before = read_tree(dir.path());
+    Spawned run(dir.path(), {"quake_v2.v2"});
+    const std::string question = "Output file \"quintrel.log\" already exists.  Overwrite it? ";
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // The question is asked on standard error.
+    while (run.err() != question && !run.ended() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(run.err(), question);
+    run.signal(sig);
+    EXPECT_EQ(run.wait(), 128 + sig) << "it did not end on the signal";
+    EXPECT_EQ(run.err(), question + "\n" + interrupted_line(sig) + "\n");
+    EXPECT_EQ(run.out(), "");
+    std::map<std::string, std::string> after = read_tree(dir.path());
+    after.erase(".quintrel.lock");
+    EXPECT_TRUE(after == before) << "the folder was touched";
+  }
+}
+
+}  // namespace
+}  // namespace quintrel::testing
