@@ -32,7 +32,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    return quintrel::run_batch(opts, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+    // Progress only for someone watching: output that goes to a file or a pipe gets
+    // nothing but the summary lines.
+    bool watched = ::isatty(STDOUT_FILENO) != 0 && ::isatty(STDERR_FILENO) != 0;
+    return quintrel::run_batch(opts, std::cout, std::cerr, watched);
   } catch (const std::exception& e) {
     std::cerr << "quintrel-batch: " << e.what() << '\n';
     return 1;

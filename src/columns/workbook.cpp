@@ -54,6 +54,29 @@ void cut_cells(std::string_view line, const std::vector<int>& widths, Each each)
   }
 }
 
+// Why a name cannot take the workbook, or "": a link is replaced, never written through.
+std::string unusable(Run& run, const std::string& name) {
+  switch (run.fs.kind_of(name)) {
+    case NameKind::kMissing:
+    case NameKind::kLink:
+      return "";
+    case NameKind::kRegular:
+      if (run.input_id && run.fs.identity(name) == run.input_id) {
+        return name + " is the input file itself";
+      }
+      return "";
+    case NameKind::kDirectory:
+      return name + " is a directory, not a regular file";
+    case NameKind::kFifo:
+      return name + " is a FIFO, not a regular file";
+    case NameKind::kDevice:
+      return name + " is a device, not a regular file";
+    case NameKind::kOther:
+      break;
+  }
+  return name + " is not a regular file";
+}
+
 bool is_spectrum(std::string_view kind) {
   return kind == "Sa" || kind == "Sv" || kind == "Sd" || kind == "PSV";
 }
@@ -107,6 +130,10 @@ void Workbook::prepare() {
   if (run_.fs.native_path(temp_).empty()) {
     fail("its folder is not on a disk the workbook library can write");
   }
+  for (const std::string& n : {name_, temp_}) {
+    std::string why = unusable(run_, n);
+    if (!why.empty()) fail(why);
+  }
 }
 
 lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
@@ -114,7 +141,7 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
     prepare();
     native_ = run_.fs.native_path(temp_);
     // A leftover of an earlier run, or a link, must not be written through.
-    if (run_.fs.exists(temp_)) run_.fs.remove(temp_);
+    if (run_.fs.kind_of(temp_) != NameKind::kMissing) run_.fs.remove(temp_);
     std::size_t cut = native_.find_last_of('/');
     tmpdir_ = cut == std::string::npos ? "." : native_.substr(0, cut == 0 ? 1 : cut);
     lxw_workbook_options options{};
@@ -298,12 +325,8 @@ std::string Workbook::finish(const ChannelTable& table) {
   // refuses it is reported as for every other output (the library would only say that
   // it failed); the library then writes it from the start.
   int err = 0;
-  std::unique_ptr<ByteSink> made = run_.fs.open_write(temp_, false, err);
-  if (!made && err == kErrNotRegular) {
-    // The file opening refuses a name that is no regular file, without an errno of its own.
-    fail(run_.fs.kind_of(temp_) == NameKind::kDirectory ? std::strerror(EISDIR)
-                                                        : "not a regular file");
-  }
+  std::unique_ptr<ByteSink> made = run_.fs.create_new(temp_, err);
+  if (!made && (err == kErrNotRegular || err == kErrProtected)) fail(unusable(run_, temp_));
   if (!made || !made->close()) fail(std::strerror(made ? made->error() : err));
   made.reset();
   lxw_workbook* wb = wb_;
@@ -320,6 +343,8 @@ std::string Workbook::finish(const ChannelTable& table) {
   back.reset();
   // The library cannot tell that its own temporary files were cut short.
   if (!fault.empty()) fail(fault);
+  // What stands at the name now is checked again: the run took its time.
+  if (std::string why = unusable(run_, name_); !why.empty()) fail(why);
   if (!run_.fs.rename(temp_, name_, err)) fail(std::strerror(err));
   native_.clear();
   return "File " + name_ + " written as a workbook of " + std::to_string(sheets_) + " sheets.";

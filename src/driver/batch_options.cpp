@@ -1,6 +1,7 @@
 // Options may stand anywhere among the files, and "--" ends them, so that a
 // file whose name begins with "-" can still be named. A value may follow its
-// option as the next word ("-j 4") or be joined to it ("-j4").
+// option as the next word ("-j 4", "--summary t.csv") or be joined to it ("-j4",
+// "--summary=t.csv").
 #include "driver/batch_options.h"
 
 namespace quintrel {
@@ -48,6 +49,13 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
     } else if (w.compare(0, 2, "-o") == 0) {
       if (!option_value(words, i, 2, opts.out_dir)) return "-o needs a directory";
       if (opts.out_dir.empty()) return "-o needs a directory";
+    } else if (w == "--summary" || w.compare(0, 10, "--summary=") == 0) {
+      if (w.size() > 10) {
+        opts.summary = w.substr(10);
+      } else if (w == "--summary" && i + 1 < words.size()) {
+        opts.summary = words[++i];
+      }
+      if (opts.summary.empty()) return "--summary needs a file name";
     } else if (w == "--csv") {
       opts.csv = true;
     } else if (w == "--xlsx") {
@@ -69,21 +77,27 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
 }
 
 std::string batch_usage_line() {
-  return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] FILE...";
+  return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] "
+         "[--summary FILE] FILE...";
 }
 
 std::vector<std::string> batch_help_lines() {
   return {
       batch_usage_line(),
-      "Converts every FILE as the single program does, each in its own folder DIR/<file name>/.",
-      "  -j N         N conversions at once (default: one per processor)",
-      "  -o DIR       put the output folders in DIR (default: the current directory)",
-      "  --csv        also write the CSV twins of the column files",
-      "  --xlsx       also write one workbook of every conversion",
-      "  --plot       also write each record's plot page, and DIR/index.html linking them",
-      "  --overwrite  reuse an existing output folder instead of refusing the file",
-      "  --version    show the version and stop",
-      "Exit status: 0 when every file converted, 1 when any failed, 2 for a usage error.",
+      "Converts every FILE as the single program does, each in a folder of its own named",
+      "from the file name with dots turned into underscores (CIWLT.V2 goes to CIWLT_V2/).",
+      "A rerun skips the files whose folder holds a completed conversion.",
+      "  -j N            N conversions at once (default: one per processor)",
+      "  -o DIR          put the output folders in DIR (default: the current directory)",
+      "  --csv           also write the CSV twins of the column files",
+      "  --xlsx          also write one workbook of every conversion",
+      "  --plot          also write each record's plot page, and DIR/index.html linking them",
+      "  --overwrite     convert every FILE again, replacing existing output folders",
+      "  --summary FILE  write a CSV table with one row per FILE",
+      "  --version       show the version and stop",
+      "Exit status: 0 when every file is converted, 1 when any failed or was left alone,",
+      "2 for a usage error or two FILEs that would share a folder, 130 or 143 when stopped",
+      "by SIGINT or SIGTERM.",
   };
 }
 

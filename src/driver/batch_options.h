@@ -1,5 +1,6 @@
 // The command words of the batch program:
-//   quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] FILE...
+//   quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] [--summary FILE]
+//                  FILE...
 #pragma once
 
 #include <span>
@@ -8,7 +9,8 @@
 
 namespace quintrel {
 
-/// Exit status of a batch command line that cannot be used.
+/// Exit status of a batch command line that cannot be used, also when two FILEs would
+/// share an output folder.
 inline constexpr int kUsageStatus = 2;
 
 struct BatchOptions {
@@ -17,7 +19,8 @@ struct BatchOptions {
   bool csv = false;        ///< hand "csv" to every run
   bool xlsx = false;       ///< hand "xlsx" to every run
   bool plot = false;       ///< hand "plot" to every run and write the index page
-  bool overwrite = false;  ///< reuse existing output folders, replace their log files
+  bool overwrite = false;  ///< convert again, replacing existing output folders
+  std::string summary;     ///< the CSV table of the inputs; empty: none
   bool help = false;       ///< "-h" or "--help"
   bool version = false;    ///< "--version"
   std::vector<std::string> files;

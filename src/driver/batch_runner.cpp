@@ -1,206 +1,44 @@
-// How a batch runs. First, serially, every FILE is looked up (without regard
-// to case, as the single program does) and given its output folder; a file
-// that cannot be read, or whose folder another FILE already takes, is refused
-// there. Then a pool of threads takes the files in order, each making its
-// folder and making one ordinary run in it: the run sees the folder as its
-// current directory, with the input file in it (RedirectFileSystem), and gets
-// a console of its own with an empty standard input, so it never waits for an
-// answer. The main thread meanwhile redraws the progress line, and at the end
-// prints the summary in command-line order.
+// How a batch runs. First, serially, the temporary folders an earlier batch
+// left are removed and every FILE is planned (batch_plan): two FILEs that
+// would share a folder stop the batch there. Then a pool of threads takes the
+// inputs in order; each run works in a temporary folder that gets its final
+// name when the run ends. The main thread meanwhile redraws the progress line
+// and watches for SIGINT and SIGTERM: after the first, no input is started and
+// the running ones end; after a second, the running ones' folders are removed
+// and the program ends at once. Last, the summary in command-line order.
 #include "driver/batch_runner.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <fstream>
 #include <mutex>
 #include <ostream>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
-#include "columns/plot_page.h"
+#include "driver/batch_convert.h"
+#include "driver/batch_folder.h"
 #include "driver/batch_index.h"
 #include "driver/batch_options.h"
-#include "driver/command_line.h"
-#include "driver/quintrel_run.h"
-#include "support/clock.h"
-#include "support/console.h"
-#include "support/fixed_io.h"
-#include "support/redirect_file_system.h"
+#include "driver/batch_plan.h"
+#include "driver/batch_signals.h"
+#include "support/file_system.h"
 #include "support/stop.h"
-#include "support/text.h"
-#include "support/text_file.h"
-#include "volume/volume_layout.h"
 
 namespace quintrel {
 
 namespace {
 
-// One FILE as planned: where it is and where its output goes.
-struct Job {
-  std::string file;     // as named on the command line
-  std::string input;    // the file as found on disk
-  std::string name;     // its file name: the run's input name and the folder's name
-  std::string folder;   // the output folder
-  std::string refusal;  // why it is not converted; empty when it is
-};
-
-std::string error_text(int err) {
-  return std::error_code(err, std::generic_category()).message();
+std::string signal_name(int sig) {
+  return sig == SIGTERM ? "SIGTERM" : "SIGINT";
 }
-
-std::string below(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-std::vector<Job> plan(const BatchOptions& opts) {
-  RealFileSystem here;
-  std::map<std::string, std::string> taken;  // output folder -> the FILE that has it
-  std::vector<Job> jobs;
-  for (const std::string& file : opts.files) {
-    Job j;
-    j.file = file;
-    j.input = resolve_name(here, file);
-    struct stat st;
-    if (::stat(j.input.c_str(), &st) != 0) {
-      j.refusal = "cannot read the input: " + error_text(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-      j.refusal = "the input is not a regular file";
-    } else {
-      j.name = j.input.substr(j.input.find_last_of('/') + 1);
-      j.folder = below(opts.out_dir, j.name);
-      std::error_code ec;
-      auto [it, fresh] = taken.emplace(j.folder, file);
-      if (std::filesystem::equivalent(j.folder, j.input, ec)) {
-        j.refusal = "output folder " + j.folder + " would be the input itself (name a DIR with -o)";
-      } else if (!fresh) {
-        j.refusal = "output folder " + j.folder + " is taken by " + it->second;
-      }
-    }
-    jobs.push_back(std::move(j));
-  }
-  return jobs;
-}
-
-// Makes the folder; the reason when the file cannot be converted in it.
-std::string make_folder(const std::string& folder, bool overwrite) {
-  if (::mkdir(folder.c_str(), 0777) == 0) return "";
-  int err = errno;
-  if (err != EEXIST) return "cannot make output folder " + folder + ": " + error_text(err);
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return "output folder " + folder + " exists and is not a folder";
-  }
-  if (!overwrite) return "output folder " + folder + " exists (--overwrite reuses it)";
-  return "";
-}
-
-// The volume kind named by the file's first line, by the single program's own rule.
-int volume_of(const std::string& input) {
-  RealFileSystem here;
-  int err = 0;
-  std::unique_ptr<ByteSource> source = here.open_read(input, err);
-  if (!source) return 0;
-  try {
-    TextReader reader(std::move(source), input);
-    std::string_view line;
-    if (!reader.next_line(line)) return 0;
-    return volume_word(lowered(fit(line, kLineWidth)));
-  } catch (const Stop&) {
-    return 0;
-  }
-}
-
-// The single program takes these names as a help request or as one of its own
-// words ("csv", "overwrite"); "./" keeps them a file.
-std::string run_word(const std::string& name) {
-  std::string first(trim_right(lowered(name)));
-  bool help =
-      first == "help" || first == "-h" || first == "--help" || (!first.empty() && first[0] == '?');
-  return help || is_program_word(name) ? "./" + name : name;
-}
-
-// "ChnNNNv<k>.Hdr": each channel's headers are saved once, so each open is one channel.
-bool is_header_file(const std::string& path) {
-  std::string n = lowered(path.substr(path.find_last_of('/') + 1));
-  auto digit = [&](std::size_t i) { return n[i] >= '0' && n[i] <= '9'; };
-  return n.size() == 12 && n.compare(0, 3, "chn") == 0 && digit(3) && digit(4) && digit(5) &&
-         n[6] == 'v' && digit(7) && n.compare(8, 4, ".hdr") == 0;
-}
-
-// The run names its page after its input name, lower-cased as it takes it.
-std::string record_page(const Job& job) {
-  return job.name + "/" + plot_page_name(lowered(job.name));
-}
-
-FileReport convert(const Job& job, const BatchOptions& opts) {
-  FileReport r;
-  r.file = job.file;
-  r.message = job.refusal.empty() ? make_folder(job.folder, opts.overwrite) : job.refusal;
-  if (!r.message.empty()) return r;
-  r.converted = true;
-  r.nVol = volume_of(job.input);
-
-  std::vector<std::string> words{run_word(job.name)};
-  if (opts.overwrite) words.push_back("overwrite");
-  if (opts.csv) words.push_back("csv");
-  if (opts.xlsx) words.push_back("xlsx");
-  if (opts.plot) words.push_back("plot");
-  RealFileSystem folder(job.folder), source;
-  RedirectFileSystem fs(folder, job.name, source, job.input);
-  std::ostringstream shown, failures;
-  std::istringstream no_answer;
-  Console console(shown, failures, no_answer);
-  SystemClock clock;
-  int status = run_quintrel(words, console, fs, clock);
-
-  r.channels =
-      static_cast<int>(std::count_if(fs.written().begin(), fs.written().end(), is_header_file));
-  r.ok = status == 0;
-  r.message = r.ok ? "ok" : last_console_message(failures.str());
-  if (r.message.empty()) r.message = "failed with exit status " + std::to_string(status);
-  return r;
-}
-
-FileReport convert_safely(const Job& job, const BatchOptions& opts) {
-  try {
-    return convert(job, opts);
-  } catch (const std::exception& e) {
-    FileReport r;
-    r.file = job.file;
-    r.message = std::string("internal error: ") + e.what();
-    return r;
-  }
-}
-
-// The one progress line, rewritten in place.
-class ProgressLine {
- public:
-  explicit ProgressLine(std::ostream& err) : err_(err) {}
-  void show(std::size_t done, std::size_t total, std::size_t failed, double seconds) {
-    char elapsed[32];
-    std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
-    std::string text = "quintrel-batch: " + std::to_string(done) + "/" + std::to_string(total) +
-                       " done, " + std::to_string(failed) + " failed, " + elapsed + " s";
-    std::size_t width = text.size();
-    if (text.size() < width_) text.append(width_ - text.size(), ' ');
-    width_ = width;
-    err_ << '\r' << text << std::flush;
-  }
-  void finish() { err_ << '\n' << std::flush; }
-
- private:
-  std::ostream& err_;
-  std::size_t width_ = 0;
-};
 
 unsigned pool_size(const BatchOptions& opts, std::size_t files) {
   unsigned n =
@@ -208,40 +46,214 @@ unsigned pool_size(const BatchOptions& opts, std::size_t files) {
   return static_cast<unsigned>(std::clamp<std::size_t>(n, 1, std::max<std::size_t>(files, 1)));
 }
 
+// The state the pool's threads and the main thread share, under its mutex.
+class Batch {
+ public:
+  Batch(const BatchOptions& opts, BatchPlan& plan)
+      : opts_(opts), plan_(plan), running_(plan.jobs.size(), 0) {
+    for (const FileReport& r : plan.reports) {
+      if (r.status != FileStatus::kNotStarted) ++ended_;
+      if (r.status == FileStatus::kFailed) ++failed_;
+    }
+  }
+
+  // A pool thread: takes the inputs in turn until there are none or the batch stops.
+  void work() {
+    for (;;) {
+      std::size_t k;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_ || next_ >= plan_.jobs.size()) return;
+        k = next_++;
+        // Made under the lock, so that a folder is either known to be running or absent.
+        std::string problem = make_temp(plan_.jobs[k].temp);
+        if (!problem.empty()) {
+          FileReport& r = plan_.reports[plan_.jobs[k].index];
+          r.status = FileStatus::kFailed;
+          r.message = problem;
+          end(k);
+          continue;
+        }
+        running_[k] = 1;
+      }
+      convert_one(k);
+    }
+  }
+
+  // No input is started: a signal came before the pool.
+  void stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+
+  bool cancelled() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancelled_;
+  }
+
+  // Redraws the progress and answers the signals until every input ended. Returns the
+  // first signal's number, or 0.
+  int watch(const SignalWatch& signals, std::ostream& err, bool progress) {
+    ProgressLine line(err);
+    auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (bool told = false;;) {
+      if (signals.count() >= 1 && !told) {
+        told = stopping_ = true;
+        if (progress) line.finish();
+        err << "quintrel-batch: " << signal_name(signals.first())
+            << ": no more files are started; the running ones end (a second signal stops them)\n"
+            << std::flush;
+      }
+      if (signals.count() >= 2) {
+        cancel(lock);
+        return signals.first();
+      }
+      if (progress) {
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        std::size_t waiting = stopping_ ? running_count() : plan_.jobs.size() - converted_;
+        line.show(ended_, plan_.reports.size(), failed_, elapsed.count(), converted_, waiting);
+      }
+      if (finished()) break;
+      changed_.wait_for(lock, std::chrono::milliseconds(10));  // how soon a signal is seen
+    }
+    if (progress) line.finish();
+    return signals.first();
+  }
+
+ private:
+  static std::string make_temp(const std::string& temp) {
+    if (::mkdir(temp.c_str(), 0777) == 0) return "";
+    if (errno == EEXIST && remove_tree(temp) && ::mkdir(temp.c_str(), 0777) == 0) return "";
+    return "cannot make folder " + temp + ": " +
+           std::error_code(errno, std::generic_category()).message();
+  }
+
+  void convert_one(std::size_t k) {
+    const Job& job = plan_.jobs[k];
+    FileReport r;
+    r.file = plan_.reports[job.index].file;
+    r.folder = plan_.reports[job.index].folder;
+    try {
+      convert_in_temp(job, opts_.csv, opts_.xlsx, opts_.plot, r);
+    } catch (const std::exception& e) {
+      r.status = FileStatus::kFailed;
+      r.message = std::string("internal error: ") + e.what();
+    }
+    std::string leftover;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (cancelled_) return;  // the main thread removes the folder
+      std::string problem = place_folder(job.temp, r.folder, job.replace, leftover);
+      if (!problem.empty()) {
+        leftover = job.temp;
+        r.status = FileStatus::kFailed;
+        r.message = problem;
+      }
+      running_[k] = 0;
+      plan_.reports[job.index] = std::move(r);
+      end(k);
+    }
+    if (!leftover.empty()) remove_tree(leftover);
+  }
+
+  // Under the lock: the conversion of job `k` ended; its report says how.
+  void end(std::size_t k) {
+    if (plan_.reports[plan_.jobs[k].index].status != FileStatus::kOk) ++failed_;
+    ++ended_;
+    ++converted_;
+    changed_.notify_one();
+  }
+
+  std::size_t running_count() const {
+    return static_cast<std::size_t>(std::count(running_.begin(), running_.end(), 1));
+  }
+
+  bool finished() const {
+    return stopping_ ? running_count() == 0 : ended_ == plan_.reports.size();
+  }
+
+  // The second signal: the running conversions' folders go; their threads are left to
+  // the end of the process.
+  void cancel(std::unique_lock<std::mutex>& lock) {
+    cancelled_ = true;
+    std::vector<std::size_t> gone;
+    for (std::size_t k = 0; k < running_.size(); ++k) {
+      if (running_[k]) gone.push_back(k);
+    }
+    lock.unlock();
+    for (std::size_t k : gone) {
+      remove_tree(plan_.jobs[k].temp);
+      FileReport& r = plan_.reports[plan_.jobs[k].index];
+      r.status = FileStatus::kFailed;
+      r.message = "stopped by a second signal; its folder was removed";
+    }
+  }
+
+  const BatchOptions& opts_;
+  BatchPlan& plan_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<char> running_;  // by job
+  std::size_t next_ = 0;
+  std::size_t ended_ = 0, failed_ = 0, converted_ = 0;
+  bool stopping_ = false;
+  bool cancelled_ = false;
+};
+
+bool write_table(const std::string& path, const std::vector<FileReport>& reports) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << summary_table(reports);
+  out.close();
+  return !out.fail();
+}
+
+// The summary lines, the table and, after a signal, the counts; returns the exit status.
+int report(const BatchOptions& opts, std::vector<FileReport>& reports, int sig, std::ostream& out,
+           std::ostream& err) {
+  std::size_t counts[4] = {};
+  for (FileReport& r : reports) {
+    if (r.status == FileStatus::kNotStarted) r.message = "not started";
+    ++counts[static_cast<int>(r.status)];
+  }
+  for (const std::string& l : summary_lines(reports)) out << l << '\n';
+  out.flush();
+  int status = std::any_of(reports.begin(), reports.end(), is_refusal) ? kFailureStatus : 0;
+  if (!opts.summary.empty() && !write_table(opts.summary, reports)) {
+    err << "quintrel-batch: cannot write the summary table " << opts.summary << '\n';
+    status = kFailureStatus;
+  }
+  if (opts.plot) {
+    RealFileSystem dir(opts.out_dir);
+    std::string problem = write_batch_index(dir, reports);
+    if (!problem.empty()) {
+      err << "quintrel-batch: cannot write "
+          << (opts.out_dir.empty() ? std::string() : opts.out_dir + "/") << kBatchIndexName << ": "
+          << problem << '\n';
+      status = kFailureStatus;
+    }
+  }
+  if (sig != 0) {
+    err << "quintrel-batch: stopped by " << signal_name(sig) << ": " << counts[0] << " converted, "
+        << counts[1] << " failed, " << counts[2] << " skipped, " << counts[3] << " not started\n"
+        << std::flush;
+    status = 128 + sig;
+  }
+  return status;
+}
+
 }  // namespace
 
-std::string last_console_message(std::string_view console_text) {
-  std::string_view found;
-  std::size_t start = 0;
-  while (start < console_text.size()) {
-    std::size_t end = console_text.find('\n', start);
-    if (end == std::string_view::npos) end = console_text.size();
-    std::string_view line = console_text.substr(start, end - start);
-    std::size_t cr = line.find_last_of('\r');
-    if (cr != std::string_view::npos) line.remove_prefix(cr + 1);  // what an overprint leaves
-    line = trim_right(line);
-    // Lines set in by two blanks say where the error was met, or the system's reason.
-    bool set_in = line.starts_with("  ");
-    if (!trim(line).empty() && !set_in && line != "*Terminating*") found = line;
-    start = end + 1;
-  }
-  return std::string(found);
-}
-
-std::vector<std::string> summary_lines(const std::vector<FileReport>& reports) {
-  std::size_t width = 0;
-  for (const FileReport& r : reports) width = std::max(width, r.file.size());
-  std::vector<std::string> lines;
-  for (const FileReport& r : reports) {
-    bool named = r.converted && r.nVol >= 1 && r.nVol <= 3;
-    std::string kind = named ? "V" + std::to_string(r.nVol) : "--";
-    lines.push_back(fit(r.file, width) + "  " + kind + "  " + format_int(r.channels, 2) +
-                    " channels  " + r.message);
-  }
-  return lines;
-}
-
 int run_batch(const BatchOptions& opts, std::ostream& out, std::ostream& err, bool progress) {
+  SignalWatch signals;  // before any folder is made
+  remove_stale_temps(opts.out_dir);
+  BatchPlan plan = plan_batch(opts, ::getpid());
+  if (!plan.clashes.empty()) {
+    for (const std::string& c : plan.clashes) err << "quintrel-batch: " << c << '\n';
+    err << "quintrel-batch: nothing converted; convert such files in batches of their own, "
+           "each with its -o DIR\n";
+    return kUsageStatus;
+  }
   if (!opts.out_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(opts.out_dir, ec);
@@ -251,56 +263,23 @@ int run_batch(const BatchOptions& opts, std::ostream& out, std::ostream& err, bo
       return kFailureStatus;
     }
   }
-  std::vector<Job> jobs = plan(opts);
-  std::vector<FileReport> reports(jobs.size());
-  std::atomic<std::size_t> next{0};
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t done = 0, failed = 0;
-  auto work = [&] {
-    for (std::size_t i; (i = next++) < jobs.size();) {
-      FileReport r = convert_safely(jobs[i], opts);
-      std::lock_guard<std::mutex> lock(mutex);
-      failed += r.ok ? 0 : 1;
-      reports[i] = std::move(r);
-      ++done;
-      changed.notify_one();
-    }
-  };
 
-  auto start = std::chrono::steady_clock::now();
-  ProgressLine line(err);
-  {
-    std::vector<std::jthread> pool;
-    for (unsigned k = pool_size(opts, jobs.size()); k > 0; --k) pool.emplace_back(work);
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      if (progress) {
-        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        line.show(done, jobs.size(), failed, elapsed.count());
-      }
-      if (done == jobs.size()) break;
-      changed.wait_for(lock, std::chrono::milliseconds(100));
-    }
+  Batch batch(opts, plan);
+  if (signals.count() > 0) batch.stop();
+  std::vector<std::thread> pool;
+  for (unsigned k = pool_size(opts, plan.jobs.size()); k > 0 && !plan.jobs.empty(); --k) {
+    pool.emplace_back([&batch] { batch.work(); });
   }
-  if (progress) line.finish();
-
-  for (const std::string& l : summary_lines(reports)) out << l << '\n';
-  out.flush();
-  if (opts.plot) {
-    std::vector<std::string> pages;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      pages.push_back(reports[i].ok ? record_page(jobs[i]) : "");
-    }
-    RealFileSystem dir(opts.out_dir);
-    std::string problem = write_batch_index(dir, reports, pages);
-    if (!problem.empty()) {
-      err << "quintrel-batch: cannot write " << below(opts.out_dir, kBatchIndexName) << ": "
-          << problem << '\n';
-      return kFailureStatus;
-    }
+  int sig = batch.watch(signals, err, progress);
+  if (batch.cancelled()) {
+    // The running conversions are not waited for: the process ends with them.
+    int status = report(opts, plan.reports, sig, out, err);
+    out.flush();
+    err.flush();
+    std::_Exit(status);
   }
-  return failed > 0 ? kFailureStatus : 0;
+  for (std::thread& t : pool) t.join();
+  return report(opts, plan.reports, sig, out, err);
 }
 
 }  // namespace quintrel

@@ -80,6 +80,7 @@ void protect_input(Run& run, const std::string& infile) {
 void convert(Run& run, const CommandLine& cl) {
   run.csv_twins = cl.csv;
   run.plot.wanted = cl.plot;
+  protect_input(run, cl.infile);
   ChannelTable table;
   std::optional<Workbook> workbook;
   if (cl.xlsx || cl.plot) run.channels = &table;
@@ -94,7 +95,6 @@ void convert(Run& run, const CommandLine& cl) {
       run.channels = nullptr;
     }
   } unset{run};
-  protect_input(run, cl.infile);
   int lulog = run.nextlu();
   if (run.opnfil(lulog, kLogName, "output", cl.log_kontrl) != 0) {
     stop_run("Error opening log file: Stop");

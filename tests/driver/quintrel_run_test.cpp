@@ -96,13 +96,17 @@ TEST(QuintrelRunTest, HelpOpensNothing) {
   }
 }
 
-TEST(QuintrelRunTest, FullHelpNamesTheCsvAndPlotWordsAndTheVersion) {
+TEST(QuintrelRunTest, FullHelpNamesTheWordsAndTheVersion) {
   std::vector<std::string> lines = full_help_lines();
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
   EXPECT_EQ(text,
             " o With csv (or --csv), a CSV twin name.ext.csv of every column,\n"
             "   pair and spectra file is written too, for a spreadsheet.\n"
+            "\n"
+            " o With xlsx (or --xlsx), one workbook name.xlsx is written too:\n"
+            "   a sheet of every column, pair and spectra file, the channels\n"
+            "   and the headers, numbers as numbers.\n"
             "\n"
             " o With plot (or --plot), a page name.html of plots of the\n"
             "   record is written too, for a browser.\n"

@@ -78,9 +78,9 @@ TEST(WorkbookRun, IsTheLastFileOfEveryKindOfRecord) {
 TEST(WorkbookRun, BesideTheColumnFilesAndNotWithoutTheWord) {
   ScratchDir dir;
   dir.write("data/quake_v2.v2", example("quake_v2.v2"));
-  ProgramResult r = run_program(dir.path(), {"data/quake_v2.v2", "xlsx", "overwrite"});
-  EXPECT_EQ(r.status, 0) << r.out;
-  // Every output goes to the current directory, the workbook with them.
+  ProgramResult r = run_program(dir.path(), {"xlsx", "data/quake_v2.v2", "overwrite"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // Every output goes to the current directory, the workbook too.
   EXPECT_TRUE(fs::exists(dir.path() + "/quake_v2.acc"));
   EXPECT_EQ(dir.read("quake_v2.xlsx").substr(0, 4), kZipStart);
   EXPECT_FALSE(fs::exists(dir.path() + "/data/quake_v2.xlsx"));
@@ -111,8 +111,12 @@ TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
     const char* blocker;  // a folder of this name stands in the way
     const char* message;
   } cases[] = {
-      {"quake_v2.xlsx.part", "Could not write workbook \"quake_v2.xlsx\": Is a directory"},
-      {"quake_v2.xlsx", "Could not write workbook \"quake_v2.xlsx\": Is a directory"},
+      {"quake_v2.xlsx.part",
+       "Could not write workbook \"quake_v2.xlsx\": quake_v2.xlsx.part is a directory, not a "
+       "regular file"},
+      {"quake_v2.xlsx",
+       "Could not write workbook \"quake_v2.xlsx\": quake_v2.xlsx is a directory, not a regular "
+       "file"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -133,6 +137,23 @@ TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
           << c.blocker << ": " << name;
     }
   }
+}
+
+// The checks come before anything is converted: the folder holds the log and no output.
+TEST(WorkbookRun, AnInputNamedAsTheWorkbookIsNeverReplaced) {
+  ScratchDir dir;
+  const std::string v2 = example("quake_v2.v2");
+  dir.write("quake.xlsx", v2);
+  ProgramResult r = run_program(dir.path(), {"quake.xlsx", "xlsx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Could not write workbook \"quake.xlsx\": quake.xlsx is the input file "
+                       "itself\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(dir.read("quake.xlsx"), v2);
+  std::map<std::string, std::string> left = read_tree(dir.path());
+  left.erase(".quintrel.lock");
+  EXPECT_EQ(left.size(), 2u);  // the input and the log
 }
 
 TEST(WorkbookRun, LinksAreReplacedNotWrittenThrough) {
@@ -229,6 +250,7 @@ TEST(WorkbookRun, EveryFixtureEndsAsWithoutTheWord) {
     if (got.count("quintrel.log"))
       got["quintrel.log"] = without_workbook_line(got["quintrel.log"], logged);
     if (got.count("_error.msg")) got["_error.msg"] = mask_dates(got["_error.msg"]);
+    got.erase(".quintrel.lock");  // the folder's lock, as every run leaves it
     EXPECT_EQ(logged, complete && want.count("quintrel.log") ? 1 : 0) << name;
     EXPECT_EQ(got, want) << name;
   }

@@ -1,0 +1,137 @@
+// The run sees the temporary folder as its current directory, with the input
+// file in it (RedirectFileSystem), and gets a console of its own with an empty
+// standard input, so it never waits for an answer.
+#include "driver/batch_convert.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "driver/batch_folder.h"
+#include "driver/command_line.h"
+#include "driver/quintrel_run.h"
+#include "support/clock.h"
+#include "support/console.h"
+#include "support/fixed_io.h"
+#include "support/redirect_file_system.h"
+#include "support/stop.h"
+#include "support/text.h"
+#include "support/text_file.h"
+#include "volume/volume_layout.h"
+
+namespace quintrel {
+
+namespace {
+
+// The volume kind named by the file's first line, by the single program's own rule.
+int volume_of(const std::string& input) {
+  RealFileSystem here;
+  int err = 0;
+  std::unique_ptr<ByteSource> source = here.open_read(input, err);
+  if (!source) return 0;
+  try {
+    TextReader reader(std::move(source), input);
+    std::string_view line;
+    if (!reader.next_line(line)) return 0;
+    return volume_word(lowered(fit(line, kLineWidth)));
+  } catch (const Stop&) {
+    return 0;
+  }
+}
+
+// The single program takes these names as a help request or as one of its own
+// words ("csv", "overwrite"); "./" keeps them a file.
+std::string run_word(const std::string& name) {
+  std::string first(trim_right(lowered(name)));
+  bool help =
+      first == "help" || first == "-h" || first == "--help" || (!first.empty() && first[0] == '?');
+  return help || is_program_word(name) ? "./" + name : name;
+}
+
+// "ChnNNNv<k>.Hdr": each channel's headers are saved once, so each open is one channel.
+bool is_header_file(const std::string& path) {
+  std::string n = lowered(path.substr(path.find_last_of('/') + 1));
+  auto digit = [&](std::size_t i) { return n[i] >= '0' && n[i] <= '9'; };
+  return n.size() == 12 && n.compare(0, 3, "chn") == 0 && digit(3) && digit(4) && digit(5) &&
+         n[6] == 'v' && digit(7) && n.compare(8, 4, ".hdr") == 0;
+}
+
+// The rows of the column files written, one figure when they agree.
+std::string rows_of(const std::string& folder, const std::vector<std::string>& written) {
+  std::set<std::string> seen;
+  std::vector<long> counts;
+  for (const std::string& name : written) {
+    if (!is_column_file(name) || !seen.insert(name).second) continue;
+    long rows = count_rows(below(folder, name));
+    if (rows >= 0) counts.push_back(rows);
+  }
+  if (counts.empty()) return "";
+  bool same = std::all_of(counts.begin(), counts.end(), [&](long n) { return n == counts[0]; });
+  std::string text = std::to_string(counts[0]);
+  for (std::size_t i = 1; !same && i < counts.size(); ++i) text += "/" + std::to_string(counts[i]);
+  return text;
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+bool is_column_file(const std::string& name) {
+  std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find('/') != std::string::npos) return false;
+  std::string ext = lowered(name.substr(dot + 1));
+  bool digits = ext.size() == 3 &&
+                std::all_of(ext.begin(), ext.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) return !(dot == 5 && lowered(name.substr(1, 4)) == "_chn");  // "A_chn.001"
+  for (const char* kind : {"acc", "vel", "dis", "ac1", "sa", "sv", "sd", "psv"}) {
+    if (ext == kind) return true;
+  }
+  return false;
+}
+
+std::string last_log_line(const std::string& log_text) {
+  return last_console_message(log_text);
+}
+
+void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport& r) {
+  r.nVol = volume_of(job.input);
+  std::vector<std::string> words{run_word(job.name)};
+  if (csv) words.push_back("csv");
+  if (xlsx) words.push_back("xlsx");
+  if (plot) words.push_back("plot");
+  RealFileSystem folder(job.temp), source;
+  RedirectFileSystem fs(folder, job.name, source, job.input);
+  std::ostringstream shown, failures;
+  std::istringstream no_answer;
+  Console console(shown, failures, no_answer);
+  SystemClock clock;
+  int status = run_quintrel(words, console, fs, clock);
+
+  r.channels =
+      static_cast<int>(std::count_if(fs.written().begin(), fs.written().end(), is_header_file));
+  if (status != 0) {
+    r.status = FileStatus::kFailed;
+    // Where a failure was shown, or else the last word of the log.
+    r.message = last_console_message(failures.str());
+    if (r.message.empty()) r.message = last_console_message(shown.str());
+    if (r.message.empty()) r.message = last_log_line(file_text(below(job.temp, "quintrel.log")));
+    if (r.message.empty()) r.message = "failed with exit status " + std::to_string(status);
+    return;
+  }
+  r.rows = rows_of(job.temp, fs.written());
+  if (!write_marker(job.temp, r)) {
+    r.status = FileStatus::kFailed;
+    r.message = "cannot write " + below(r.folder, kDoneMarker);
+    return;
+  }
+  r.status = FileStatus::kOk;
+  r.message = "ok";
+}
+
+}  // namespace quintrel

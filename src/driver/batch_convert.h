@@ -1,0 +1,22 @@
+// One conversion of a batch: an ordinary run of the single program in the
+// input's temporary folder, and what the batch learns from it.
+#pragma once
+
+#include <string>
+
+#include "driver/batch_plan.h"
+
+namespace quintrel {
+
+/// Converts `job` in its temporary folder, which exists. Fills the status, volume kind,
+/// channels, rows and message of `r`; a completed conversion gets its marker, written last.
+void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport& r);
+
+/// True for the names of the column, pair and spectra files a run writes (not their CSV
+/// twins, header files, the log or temporary files).
+bool is_column_file(const std::string& name);
+
+/// The last non-blank line of a log text; a failed run's log ends with why.
+std::string last_log_line(const std::string& log_text);
+
+}  // namespace quintrel

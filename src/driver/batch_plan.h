@@ -1,0 +1,38 @@
+// The plan of a batch, made before anything runs: where each FILE is, which
+// folder it goes to, and whether it is converted, skipped or refused.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/batch_report.h"
+
+namespace quintrel {
+
+struct BatchOptions;
+
+/// The message of an input whose folder holds a completed conversion.
+inline constexpr const char* kDoneEarlier = "done earlier";
+
+/// One FILE to convert.
+struct Job {
+  std::size_t index = 0;  ///< its place on the command line
+  std::string input;      ///< the file as found on disk
+  std::string name;       ///< its file name, the run's input name
+  std::string temp;       ///< the folder its run works in
+  bool replace = false;   ///< its folder exists and is replaced when the run ends
+};
+
+struct BatchPlan {
+  std::vector<Job> jobs;             ///< the FILEs to convert, in command-line order
+  std::vector<FileReport> reports;   ///< one per FILE; final already for those not converted
+  std::vector<std::string> clashes;  ///< FILEs that would share a folder, one line per pair
+};
+
+/// Plans the batch of `opts` for a batch of process id `pid`.
+BatchPlan plan_batch(const BatchOptions& opts, long pid);
+
+/// True when the report says its folder was left alone or the file failed.
+bool is_refusal(const FileReport& report);
+
+}  // namespace quintrel
