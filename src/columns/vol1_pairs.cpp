@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "columns/workbook.h"
 #include "support/file_system.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
@@ -49,8 +50,9 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
   unreported_ = run_.units.writer(lu_).name();
   // A file that existed goes channel by channel: a failure before it must find it as it was.
-  if (ktest == 0 && helpers_ > 0 && !run_.csv_twins && !existed && npts > 0 &&
-      go_ahead(in, title, npts, StaChn)) {
+  // A twin, a sheet or the channel table reads the file back once it is whole.
+  if (ktest == 0 && helpers_ > 0 && !run_.csv_twins && !run_.channels && !run_.workbook &&
+      !existed && npts > 0 && go_ahead(in, title, npts, StaChn)) {
     return 0;
   }
   TextWriter& out = run_.units.writer(lu_);
@@ -70,6 +72,8 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   }
   run_.units.close(lu_);
   if (run_.csv_twins) twin_summary_ = twin_.write(name, CsvLayout{{11, 11}, {11, 11}}, ktest);
+  if (run_.workbook)
+    run_.workbook->add_file_sheet("pairs " + chn, name, CsvLayout{{11, 11}, {11, 11}});
   if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
   return 0;
 }

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <optional>
 
+#include "columns/channel_table.h"
 #include "support/fixed_io.h"
+#include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -71,7 +73,10 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
       hdr_(run),
       tmp_(run),
       pairs_(run),
-      cols_(run) {}
+      cols_(run),
+      peaks_(run) {
+  if (run_.channels) first_row_ = run_.channels->rows().size();
+}
 
 ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
   // Blocks still being copied report their failures before anything found later.
@@ -109,6 +114,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     // failures come in the order of the channels.
     if (!(nVol_ == 1 && film_)) pairs_.drain();
     identify();
+    note_channel();
     if (pairs_.holding()) pairs_.before_creating(hdr_file_name(StaChn_, nVol_));
     hdr_.write_hdr_file(StaChn_, h_, ntxt_, nrhdr_, nVol_, ktest_);
     if (nVol_ == 1) {
@@ -124,6 +130,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     stop_run("Error - file " + infile_ + " holds no channel; Stop", kFailureStatus,
              StopKind::kLogged);
   }
+  take_peaks(ichn_ - 1);
   assemble(ichn_ - 1);
   return Outcome::kDone;
 }
@@ -231,6 +238,7 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   npts_[0] = v1_count();
   if (film_) {
     pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
+    note_kind(0, "pairs");
     // No temporary file: a later digital channel's assembly stops at this one.
     widths_[0][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
     return;
@@ -238,6 +246,7 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   std::string_view line;
   if (!in.next_line(line)) missing_format_line(in, "Err reading v1 format line", "accel");
   copy_block(in, lu, 0, "A1", "accel", fit(line, kLineWidth));
+  note_kind(0, "ac1");
 }
 
 void ChannelSplitter::copy_v2(TextReader& in, int lu) {
@@ -249,6 +258,7 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
     if (!in.next_line(line)) missing_format_line(in, b.no_line, b.word);
     // A film record's blocks always stand 8 values of 10 characters to a line.
     copy_block(in, lu, k, b.avd, b.word, fit(film_ ? " (8f10.3)" : line, kLineWidth));
+    note_kind(k, column_extension(b.avd).substr(1));
   }
   if (ktest_ >= 1) {
     run_.console.line("No. of accel,veloc,displ pts read=" + format_int(npts_[0], 7) +
@@ -332,6 +342,57 @@ void ChannelSplitter::assemble(int nChns) {
   for (int k = 0; k < kKinds; ++k) {
     cols_.write_cols(infile_, kV2Blocks[k].avd, nChns, chns, minPts_[k], used_[k], widths_[k],
                      ktest_, counts_[static_cast<std::size_t>(k)]);
+  }
+}
+
+}  // namespace quintrel
+
+namespace quintrel {
+
+// The channel's row of the channel table, when the run keeps one.
+void ChannelSplitter::note_channel() {
+  if (!run_.channels) return;
+  ChannelRow& row = run_.channels->add(StaChn_, nVol_, h_.Txthdr(nVol_ + 6));
+  row.film = nVol_ == 1 && film_;
+}
+
+// The facts of one kind of the channel just copied; a film channel's pairs are read
+// back from its pair file, which holds their times.
+void ChannelSplitter::note_kind(int kind, std::string_view name) {
+  if (!run_.channels) return;
+  KindFacts& f = run_.channels->row(first_row_ + static_cast<std::size_t>(ichn_ - 1)).kind(name);
+  int n = npts_[static_cast<std::size_t>(kind)];
+  f.count = n;
+  if (nVol_ == 1 && film_) {
+    std::string chn = zero_padded(StaChn_, 3);
+    peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);
+    return;
+  }
+  // The step the time column takes: the header's, or the announcing line's where that
+  // states another.
+  std::size_t k = static_cast<std::size_t>(kind);
+  float dt = used_[k];
+  f.step = dt;
+  f.step_from = used_[k] != dt_[k] ? StepSource::kAnnouncingLine : StepSource::kHeader;
+  f.first_time = 0;
+  f.last_time = static_cast<double>(dt * static_cast<float>(n - 1));
+}
+
+// Every value of every channel, read back from the temporary files once they are all
+// written, for the peaks of the channel table.
+void ChannelSplitter::take_peaks(int nChns) {
+  if (!run_.channels) return;
+  static constexpr const char* kAvd[] = {"A", "V", "D"};
+  for (int i = 0; i < nChns; ++i) {
+    ChannelRow& row = run_.channels->row(first_row_ + static_cast<std::size_t>(i));
+    if (row.film) continue;  // its pairs were read back from its pair file
+    for (KindFacts& f : row.kinds) {
+      int k = f.kind == "vel" ? 1 : f.kind == "dis" ? 2 : 0;
+      std::string column =
+          std::string(nVol_ == 1 ? "A1" : kAvd[k]) + "_ch" + zero_padded(row.station, 3);
+      peaks_.take_values(chn_tmpfile_name(kAvd[k], row.station), static_cast<int>(f.count),
+                         static_cast<float>(f.step), column, f);
+    }
   }
 }
 

@@ -9,13 +9,17 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "columns/channel_table.h"
+#include "columns/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
 #include "spectra/response_road.h"
 #include "support/command_runner.h"
 #include "support/file_system.h"
+#include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -63,9 +67,28 @@ void protect_input(Run& run, const std::string& infile) {
   run.fs.never_write(*run.input_id);
 }
 
+// The workbook, when asked for, is the last file of a run: it gathers the others.
+void write_workbook(Run& run) {
+  if (run.workbook) run.mesag(run.workbook->finish(*run.channels), 2);
+}
+
 void convert(Run& run, const CommandLine& cl) {
   run.csv_twins = cl.csv;
   protect_input(run, cl.infile);
+  ChannelTable table;
+  std::optional<Workbook> workbook;
+  if (cl.xlsx) {
+    run.channels = &table;
+    workbook.emplace(run, output_names(cl.infile).with(".xlsx"));
+    run.workbook = &*workbook;
+  }
+  struct Unset {  // the table and the workbook go with this call
+    Run& run;
+    ~Unset() {
+      run.workbook = nullptr;
+      run.channels = nullptr;
+    }
+  } unset{run};
   int lulog = run.nextlu();
   if (run.opnfil(lulog, kLogName, "output", cl.log_kontrl) != 0) {
     stop_run("Error opening log file: Stop");
@@ -74,6 +97,7 @@ void convert(Run& run, const CommandLine& cl) {
   run.mesag(identification_line(cl.infile), 2);
   int luin = run.nextlu();
   if (run.opnfil(luin, cl.infile, "input", 2) != 0) stop_run("Input file couldnt be opened");
+  if (run.workbook) run.workbook->prepare();
 
   FileDeleter runner(run.fs, run.outputs);
   ChannelSplitter splitter(run, cl.infile, cl.ktest);
@@ -85,6 +109,7 @@ void convert(Run& run, const CommandLine& cl) {
     }
     run.units.close(luin);
     vol3_quintrel(run, cl.infile, runner, cl.ktest);
+    write_workbook(run);
     stop_run(" ", 0);
   }
   run.check_interrupt();
@@ -93,6 +118,7 @@ void convert(Run& run, const CommandLine& cl) {
           80),
       2);
   runner.run("del ?_chn.???");
+  write_workbook(run);
 }
 
 // Saves what the open files hold; a failure turns the end into a failed one.

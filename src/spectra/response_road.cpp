@@ -12,6 +12,7 @@
 #include <span>
 #include <utility>
 
+#include "columns/channel_table.h"
 #include "spectra/joined_spectra.h"
 #include "spectra/line_scan.h"
 #include "support/command_runner.h"
@@ -69,6 +70,7 @@ class Vol3Conversion {
   void write_temp_file();
   void write_header_file();
   void read_end_of_channel();
+  void note_channel();
   void trace_headers() const;
   char* slot(Kind kind, int nDmp) {
     return spectra_.data() +
@@ -156,6 +158,7 @@ bool Vol3Conversion::read_channel(int iChn) {
   check_read(read_reals(prds_, nPrds_), "Err reading Prds, ioer", "periods");
   fourier_search(iChn);
   read_damping_blocks(iChn);
+  note_channel();
   write_temp_file();
   write_header_file();
   read_end_of_channel();
@@ -363,6 +366,40 @@ void Vol3Conversion::write_header_file() {
   }
   write_header_lines(run_.units.writer(luHdr_), h_, kV3TextLines, kV3RealHeader);
   run_.units.close(luHdr_);
+}
+
+// The channel's row of the channel table, its peaks taken from the spectra as read; a
+// damping the channel lacks is blank and gives none.
+void Vol3Conversion::note_channel() {
+  if (!run_.channels) return;
+  ChannelRow& row = run_.channels->add(staChn_, 3, h_.Txthdr(9));
+  struct Present {
+    Flag flag;
+    Kind kind;
+    const char* name;
+  };
+  for (Present p : {Present{kHaveSa, kSa, "Sa"}, Present{kHaveSv, kSv, "Sv"},
+                    Present{kHaveSd, kSd, "Sd"}, Present{kHavePsv, kPsv, "PSV"}}) {
+    if (!have_[p.flag]) continue;
+    KindFacts& f = row.kind(p.name);
+    f.count = nPrds_;
+    if (nPrds_ > 0) {
+      f.first_time = prds_[0];
+      f.last_time = prds_[static_cast<std::size_t>(nPrds_ - 1)];
+    }
+    for (int d = 1; d <= nDamps_; ++d) {
+      std::string column(trim(heading_stem(p.name, damps_[static_cast<std::size_t>(d - 1)])));
+      column += zero_padded(staChn_, 2);
+      FieldNumber n;
+      for (int k = 0; k < nPrds_; ++k) {
+        const char* at = slot(p.kind, d) + static_cast<std::size_t>(k) * kSlot;
+        std::string_view text(at, kSlot);
+        if (parse_field_number(text, n)) {
+          f.take(prds_[static_cast<std::size_t>(k)], n.value, column, text);
+        }
+      }
+    }
+  }
 }
 
 // A title line with "/&" was the end-of-channel line already.

@@ -20,6 +20,9 @@
 
 namespace quintrel {
 
+class ChannelTable;
+class Workbook;
+
 struct Run {
   Run(Console& console_, FileSystem& fs_, Clock& clock_, const Interrupt* interrupt_ = nullptr)
       : console(console_),
@@ -42,6 +45,11 @@ struct Run {
   MessageLog log;
   ErrorCounter errors;
   bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
+  /// The table the converters fill with each channel's facts and peaks; none when null,
+  /// as the peaks cost a pass over the values.
+  ChannelTable* channels = nullptr;
+  /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
+  Workbook* workbook = nullptr;
   std::optional<FileId> input_id;  ///< the input file, which is never written
 
   /// The signal that asked the run to stop, 0 while none did.
