@@ -58,6 +58,10 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
       if (opts.summary.empty()) return "--summary needs a file name";
     } else if (w == "--csv") {
       opts.csv = true;
+    } else if (w == "--xlsx") {
+      opts.xlsx = true;
+    } else if (w == "--plot") {
+      opts.plot = true;
     } else if (w == "--overwrite") {
       opts.overwrite = true;
     } else if (w == "--version") {
@@ -73,7 +77,8 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
 }
 
 std::string batch_usage_line() {
-  return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--overwrite] [--summary FILE] FILE...";
+  return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] "
+         "[--summary FILE] FILE...";
 }
 
 std::vector<std::string> batch_help_lines() {
@@ -85,6 +90,8 @@ std::vector<std::string> batch_help_lines() {
       "  -j N            N conversions at once (default: one per processor)",
       "  -o DIR          put the output folders in DIR (default: the current directory)",
       "  --csv           also write the CSV twins of the column files",
+      "  --xlsx          also write one workbook of every conversion",
+      "  --plot          also write each record's plot page, and DIR/index.html linking them",
       "  --overwrite     convert every FILE again, replacing existing output folders",
       "  --summary FILE  write a CSV table with one row per FILE",
       "  --version       show the version and stop",

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <optional>
 
+#include "columns/channel_table.h"
 #include "support/fixed_io.h"
+#include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -71,7 +73,10 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
       hdr_(run),
       tmp_(run),
       pairs_(run),
-      cols_(run) {}
+      cols_(run),
+      peaks_(run) {
+  if (run_.channels) first_row_ = run_.channels->rows().size();
+}
 
 ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
   // Work handed over before a stop reports its own failure first.
@@ -100,6 +105,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     read_headers(in);
     check_channel();
     identify();
+    note_channel();
     hdr_.write_hdr_file(StaChn_, h_, ntxt_, nrhdr_, nVol_, ktest_);
     if (nVol_ == 1) {
       copy_v1(in, lu);
@@ -114,6 +120,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
     stop_run("Error - file " + infile_ + " holds no channel; Stop", kFailureStatus,
              StopKind::kLogged);
   }
+  take_peaks(ichn_ - 1);
   assemble(ichn_ - 1);
   return Outcome::kDone;
 }
@@ -195,10 +202,15 @@ void ChannelSplitter::check_channel() {
 // The channel's lines for the log: the record's identification for the first
 // channel, the channel's own description for every channel.
 void ChannelSplitter::identify() {
+  PlotNotes& plot = run_.plot;
   if (ichn_ == 1) {
-    run_.jobs.log(h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29))));
+    std::string event = h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29)));
     int station = clamped(static_cast<long long>(h_.Ihdr(30)) + 4);
-    run_.jobs.log(h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17));
+    std::string place =
+        h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17);
+    run_.jobs.log(event);
+    run_.jobs.log(place);
+    if (plot.wanted) plot.record_lines = {event, place};
   }
   run_.jobs.log(h_.Txthdr(nVol_ + 6));
 }
@@ -213,7 +225,12 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   used_[0] = dt_[0];
   npts_[0] = v1_count();
   if (film_) {
+    // A film channel has no announcing line: its text header names the unit.
+    if (run_.plot.wanted) {
+      for (const std::string& t : h_.txt) run_.plot.note_unit("pairs", t, "acceleration");
+    }
     pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
+    note_kind(0, "pairs");
     // No temporary file: a later digital channel's assembly stops at this one.
     widths_[0][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
     return;
@@ -221,6 +238,7 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   std::string_view line;
   if (!in.next_line(line)) missing_format_line(in, "Err reading v1 format line", "accel");
   copy_block(in, lu, 0, "A1", "accel", fit(line, kLineWidth));
+  note_kind(0, "ac1");
 }
 
 void ChannelSplitter::copy_v2(TextReader& in, int lu) {
@@ -232,6 +250,7 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
     if (!in.next_line(line)) missing_format_line(in, b.no_line, b.word);
     // A film record's blocks always stand 8 values of 10 characters to a line.
     copy_block(in, lu, k, b.avd, b.word, fit(film_ ? " (8f10.3)" : line, kLineWidth));
+    note_kind(k, column_extension(b.avd).substr(1));
   }
   if (ktest_ >= 1) {
     run_.console.line("No. of accel,veloc,displ pts read=" + format_int(npts_[0], 7) +
@@ -247,6 +266,7 @@ void ChannelSplitter::missing_format_line(TextReader& in, const char* message, c
 void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
                                  std::string_view word, std::string line) {
   Place place = place_of(in);
+  if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), line);
   parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
   take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
   tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_,
@@ -315,6 +335,57 @@ void ChannelSplitter::assemble(int nChns) {
   for (int k = 0; k < kKinds; ++k) {
     cols_.write_cols(infile_, kV2Blocks[k].avd, nChns, chns, minPts_[k], used_[k], widths_[k],
                      ktest_, counts_[static_cast<std::size_t>(k)]);
+  }
+}
+
+}  // namespace quintrel
+
+namespace quintrel {
+
+// The channel's row of the channel table, when the run keeps one.
+void ChannelSplitter::note_channel() {
+  if (!run_.channels) return;
+  ChannelRow& row = run_.channels->add(StaChn_, nVol_, h_.Txthdr(nVol_ + 6));
+  row.film = nVol_ == 1 && film_;
+}
+
+// The facts of one kind of the channel just copied; a film channel's pairs are read
+// back from its pair file, which holds their times.
+void ChannelSplitter::note_kind(int kind, std::string_view name) {
+  if (!run_.channels) return;
+  KindFacts& f = run_.channels->row(first_row_ + static_cast<std::size_t>(ichn_ - 1)).kind(name);
+  int n = npts_[static_cast<std::size_t>(kind)];
+  f.count = n;
+  if (nVol_ == 1 && film_) {
+    std::string chn = zero_padded(StaChn_, 3);
+    peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);
+    return;
+  }
+  // The step the time column takes: the header's, or the announcing line's where that
+  // states another.
+  std::size_t k = static_cast<std::size_t>(kind);
+  float dt = used_[k];
+  f.step = dt;
+  f.step_from = used_[k] != dt_[k] ? StepSource::kAnnouncingLine : StepSource::kHeader;
+  f.first_time = 0;
+  f.last_time = static_cast<double>(dt * static_cast<float>(n - 1));
+}
+
+// Every value of every channel, read back from the temporary files once they are all
+// written, for the peaks of the channel table.
+void ChannelSplitter::take_peaks(int nChns) {
+  if (!run_.channels) return;
+  static constexpr const char* kAvd[] = {"A", "V", "D"};
+  for (int i = 0; i < nChns; ++i) {
+    ChannelRow& row = run_.channels->row(first_row_ + static_cast<std::size_t>(i));
+    if (row.film) continue;  // its pairs were read back from its pair file
+    for (KindFacts& f : row.kinds) {
+      int k = f.kind == "vel" ? 1 : f.kind == "dis" ? 2 : 0;
+      std::string column =
+          std::string(nVol_ == 1 ? "A1" : kAvd[k]) + "_ch" + zero_padded(row.station, 3);
+      peaks_.take_values(chn_tmpfile_name(kAvd[k], row.station), static_cast<int>(f.count),
+                         static_cast<float>(f.step), column, f);
+    }
   }
 }
 

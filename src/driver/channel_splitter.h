@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "columns/channel_peaks.h"
 #include "columns/chn_tmpfile.h"
 #include "columns/hdr_file.h"
 #include "columns/vol1_pairs.h"
@@ -53,6 +54,9 @@ class ChannelSplitter {
   void take_spacing(int kind, std::string_view line, const std::string& where);
   void end_channel(int lu);
   void assemble(int nChns);
+  void note_channel();
+  void note_kind(int kind, std::string_view name);
+  void take_peaks(int nChns);
   int v1_count() const;
   std::string channel() const;  // "channel 2", for the lines saying where
 
@@ -88,6 +92,8 @@ class ChannelSplitter {
   ChnTmpfileWriter tmp_;
   PairFileWriter pairs_;
   ColumnFileWriter cols_;
+  ChannelPeaks peaks_;
+  std::size_t first_row_ = 0;  // the channel table's row of the first channel
 };
 
 }  // namespace quintrel

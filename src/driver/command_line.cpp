@@ -25,7 +25,8 @@ bool is_ktest(const std::string& w) {
 bool is_program_word(const std::string& word) {
   std::string w = held(word);
   return same_text(w, "overwrite") || same_text(w, "--overwrite") || same_text(w, "csv") ||
-         same_text(w, "--csv") || same_text(w, "--inline") || is_ktest(w);
+         same_text(w, "--csv") || same_text(w, "xlsx") || same_text(w, "--xlsx") ||
+         same_text(w, "plot") || same_text(w, "--plot") || same_text(w, "--inline") || is_ktest(w);
 }
 
 CommandLine parse_command_line(std::span<const std::string> words) {
@@ -54,6 +55,10 @@ CommandLine parse_command_line(std::span<const std::string> words) {
       cl.log_kontrl = 42;
     } else if (same_text(word, "csv") || same_text(word, "--csv")) {
       cl.csv = true;
+    } else if (same_text(word, "xlsx") || same_text(word, "--xlsx")) {
+      cl.xlsx = true;
+    } else if (same_text(word, "plot") || same_text(word, "--plot")) {
+      cl.plot = true;
     } else if (same_text(word, "--inline")) {
       cl.in_turn = true;
     } else if (is_ktest(word)) {
@@ -102,13 +107,21 @@ std::vector<std::string> full_help_lines() {
       " o With csv (or --csv), a CSV twin name.ext.csv of every column,",
       "   pair and spectra file is written too, for a spreadsheet.",
       "",
+      " o With xlsx (or --xlsx), one workbook name.xlsx is written too:",
+      "   a sheet of every column, pair and spectra file, the channels",
+      "   and the headers, numbers as numbers.",
+      "",
+      " o With plot (or --plot), a page name.html of plots of the",
+      "   record is written too, for a browser.",
+      "",
       " o quintrel --version shows the version of the program.",
       "",
   };
 }
 
 std::string ignored_word_line(const std::string& word, bool names_a_file) {
-  std::string line = "word \"" + word + "\" ignored: the words are overwrite, ktest=x and csv";
+  std::string line =
+      "word \"" + word + "\" ignored: the words are overwrite, ktest=x, csv, xlsx and plot";
   if (names_a_file) line += "; quintrel converts one file per run, quintrel-batch several";
   return line;
 }

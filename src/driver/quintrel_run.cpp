@@ -9,13 +9,18 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "columns/channel_table.h"
+#include "columns/plot_page.h"
+#include "columns/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
-#include "spectra/v3_conversion.h"
 #include "platform/command_runner.h"
 #include "platform/file_system.h"
+#include "spectra/v3_conversion.h"
+#include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -50,6 +55,15 @@ void note_ignored_words(Run& run, const CommandLine& cl) {
   }
 }
 
+// The workbook, when asked for, gathers the files before it; only the plot page,
+// which links to it, comes after.
+void write_workbook(Run& run, const std::string& infile) {
+  if (!run.workbook) return;
+  run.mesag(run.workbook->finish(*run.channels), 2);
+  // The library opens the workbook itself, past the file opening that notes the others.
+  if (run.plot.wanted) run.plot.note_written(output_names(infile).with(".xlsx"));
+}
+
 // The input is never written, and an input named like the log would be replaced by
 // it before it is read: that ends the run before the log is opened.
 void protect_input(Run& run, const std::string& infile) {
@@ -66,7 +80,22 @@ void protect_input(Run& run, const std::string& infile) {
 
 void convert(Run& run, const CommandLine& cl) {
   run.csv_twins = cl.csv;
+  run.plot.wanted = cl.plot;
   protect_input(run, cl.infile);
+  ChannelTable table;
+  std::optional<Workbook> workbook;
+  if (cl.xlsx || cl.plot) run.channels = &table;
+  if (cl.xlsx) {
+    workbook.emplace(run, output_names(cl.infile).with(".xlsx"));
+    run.workbook = &*workbook;
+  }
+  struct Unset {  // the table and the workbook go with this call
+    Run& run;
+    ~Unset() {
+      run.workbook = nullptr;
+      run.channels = nullptr;
+    }
+  } unset{run};
   int lulog = run.nextlu();
   if (run.opnfil(lulog, kLogName, "output", cl.log_kontrl) != 0) {
     stop_run("Error opening log file: Stop");
@@ -77,11 +106,11 @@ void convert(Run& run, const CommandLine& cl) {
   if (run.opnfil(luin, cl.infile, "input", 2) != 0) stop_run("Input file couldnt be opened");
   // The one decision on threads; the writers follow it, whatever the other words.
   bool rereadable = run.units.reader(luin).source().rereadable();
-  ThreadPolicy policy =
-      cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_input(rereadable);
+  ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_input(rereadable);
   run.jobs.set_policy(policy);
   run.jobs.set_tracing(cl.ktest >= 1);
   run.units.set_writes_behind(policy.helpers > 0);
+  if (run.workbook) run.workbook->prepare();
 
   FileDeleter runner(run.fs, run.outputs, policy.at_most(kRemovalHelpers));
   ChannelSplitter splitter(run, cl.infile, cl.ktest);
@@ -93,6 +122,8 @@ void convert(Run& run, const CommandLine& cl) {
     }
     run.units.close(luin);
     vol3_quintrel(run, cl.infile, runner, cl.ktest);
+    write_workbook(run, cl.infile);
+    if (cl.plot) PlotPage(run).write(cl.infile, 3, cl.ktest);
     stop_run(" ", 0);
   }
   run.check_interrupt();
@@ -101,6 +132,8 @@ void convert(Run& run, const CommandLine& cl) {
           80),
       2);
   runner.run("del ?_chn.???");
+  write_workbook(run, cl.infile);
+  if (cl.plot) PlotPage(run).write(cl.infile, splitter.nVol(), cl.ktest);
 }
 
 // Saves what the open files hold; a failure turns the end into a failed one.
@@ -141,6 +174,17 @@ int end_with(Run& run, const Stop& stop) {
     show_stop_message(run, stop);
   }
   return close_files(run, stop.status());
+}
+
+// A run that fails leaves no page of its own, not even one finished just before
+// the log could not be saved.
+int settle_page(Run& run, int status) {
+  const PlotNotes& plot = run.plot;
+  if (status != 0 && !plot.page.empty()) {
+    run.fs.remove(plot.page_temp);
+    if (plot.page_done) run.fs.remove(plot.page);
+  }
+  return status;
 }
 
 // A signal asked the run to stop: it says so, keeps the log and every file it finished,
@@ -211,6 +255,7 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     console.failure_message(std::string("quintrel: internal error: ") + e.what());
     status = kFailureStatus;
   }
+  status = settle_page(run, status);
   console.finish();
   return status;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 #include "platform/fd_files.h"
@@ -283,6 +284,22 @@ bool RealFileSystem::remove(const std::string& path) {
   bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
   if (::unlink(full(path).c_str()) != 0) return false;
   if (listed) note_change(path, before, false);
+  return true;
+}
+
+bool RealFileSystem::rename(const std::string& from, const std::string& to, int& err) {
+  DirStamp before_from, before_to;
+  bool listed_from = listing_of(dir_of(from)) && stamp_of(dir_of(from), before_from);
+  bool listed_to = listing_of(dir_of(to)) && stamp_of(dir_of(to), before_to);
+  if (::rename(full(from).c_str(), full(to).c_str()) != 0) {
+    err = errno;
+    return false;
+  }
+  err = 0;
+  if (listed_from) note_change(from, before_from, false);
+  // In one directory the stamp after the first change is the one before the second.
+  if (listed_to && dir_of(from) == dir_of(to)) stamp_of(dir_of(to), before_to);
+  if (listed_to) note_change(to, before_to, true);
   return true;
 }
 

@@ -94,6 +94,15 @@ class FileSystem {
     return open_write(path, false, err);
   }
   virtual bool remove(const std::string& path) = 0;
+  /// The name the operating system knows `path` by, for a library that opens the file
+  /// itself; empty where the files are not the system's (in memory).
+  virtual std::string native_path(const std::string& path) {
+    (void)path;
+    return {};
+  }
+  /// Gives the file `from` the name `to`, replacing a file of that name (a link is
+  /// replaced, not followed); false with `err` set on failure.
+  virtual bool rename(const std::string& from, const std::string& to, int& err) = 0;
   /// What the name is, links not followed.
   virtual NameKind kind_of(const std::string& path) {
     if (is_regular(path)) return NameKind::kRegular;
@@ -145,6 +154,8 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
   bool remove(const std::string& path) override;
+  std::string native_path(const std::string& path) override { return full(path); }
+  bool rename(const std::string& from, const std::string& to, int& err) override;
   NameKind kind_of(const std::string& path) override;
   std::optional<FileId> identity(const std::string& path) override;
   void never_write(const FileId& id) override { protected_.push_back(id); }

@@ -63,6 +63,20 @@ bool RedirectFileSystem::remove(const std::string& path) {
   return !is_input(path) && folder_.remove(path);
 }
 
+std::string RedirectFileSystem::native_path(const std::string& path) {
+  return is_input(path) ? std::string() : folder_.native_path(path);
+}
+
+bool RedirectFileSystem::rename(const std::string& from, const std::string& to, int& err) {
+  if (is_input(from) || is_input(to)) {
+    err = EACCES;
+    return false;
+  }
+  if (!folder_.rename(from, to, err)) return false;
+  written_.push_back(to);
+  return true;
+}
+
 NameKind RedirectFileSystem::kind_of(const std::string& path) {
   return is_input(path) ? NameKind::kRegular : folder_.kind_of(path);
 }

@@ -12,9 +12,10 @@
 #include <span>
 #include <utility>
 
+#include "columns/channel_table.h"
+#include "platform/command_runner.h"
 #include "spectra/spectra_file_writer.h"
 #include "spectra/word_and_status_check.h"
-#include "platform/command_runner.h"
 #include "support/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
@@ -69,6 +70,7 @@ class Vol3Conversion {
   void write_temp_file();
   void write_header_file();
   void read_end_of_channel();
+  void note_channel();
   void trace_headers() const;
   char* slot(Kind kind, int nDmp) {
     return spectra_.data() +
@@ -156,6 +158,7 @@ bool Vol3Conversion::read_channel(int iChn) {
   check_read(read_reals(prds_, nPrds_), "Err reading Prds, ioer", "periods");
   fourier_search(iChn);
   read_damping_blocks(iChn);
+  note_channel();
   write_temp_file();
   write_header_file();
   read_end_of_channel();
@@ -214,9 +217,18 @@ void Vol3Conversion::log_identification(int iChn) {
   auto head = [](const std::string& text, int n) {
     return text.substr(0, static_cast<std::size_t>(n < 0 ? 0 : n > 80 ? 80 : n));
   };
+  PlotNotes& plot = run_.plot;
   if (iChn == 1) {
-    run_.mesag(head(h_.Txthdr(4), h_.Ihdr(29)), 2);
-    run_.mesag(head(h_.Txthdr(8), h_.Ihdr(30) + 4) + h_.Txthdr(6).substr(0, 17), 2);
+    std::string event = head(h_.Txthdr(4), h_.Ihdr(29));
+    std::string place = head(h_.Txthdr(8), h_.Ihdr(30) + 4) + h_.Txthdr(6).substr(0, 17);
+    run_.mesag(event, 2);
+    run_.mesag(place, 2);
+    if (plot.wanted) {
+      plot.record_lines = {event, place};
+      for (const std::string& t : h_.txt) {
+        for (const char* kind : {"Sa", "Sv", "Sd", "PSV"}) plot.note_unit(kind, t, kind);
+      }
+    }
   }
   run_.mesag(h_.Txthdr(9), 2);
 }
@@ -363,6 +375,40 @@ void Vol3Conversion::write_header_file() {
   }
   write_header_lines(run_.units.writer(luHdr_), h_, kV3TextLines, kV3RealHeader);
   run_.units.close(luHdr_);
+}
+
+// The channel's row of the channel table, its peaks taken from the spectra as read; a
+// damping the channel lacks is blank and gives none.
+void Vol3Conversion::note_channel() {
+  if (!run_.channels) return;
+  ChannelRow& row = run_.channels->add(staChn_, 3, h_.Txthdr(9));
+  struct Present {
+    Flag flag;
+    Kind kind;
+    const char* name;
+  };
+  for (Present p : {Present{kHaveSa, kSa, "Sa"}, Present{kHaveSv, kSv, "Sv"},
+                    Present{kHaveSd, kSd, "Sd"}, Present{kHavePsv, kPsv, "PSV"}}) {
+    if (!have_[p.flag]) continue;
+    KindFacts& f = row.kind(p.name);
+    f.count = nPrds_;
+    if (nPrds_ > 0) {
+      f.first_time = prds_[0];
+      f.last_time = prds_[static_cast<std::size_t>(nPrds_ - 1)];
+    }
+    for (int d = 1; d <= nDamps_; ++d) {
+      std::string column(trim(heading_stem(p.name, damps_[static_cast<std::size_t>(d - 1)])));
+      column += zero_padded(staChn_, 2);
+      FieldNumber n;
+      for (int k = 0; k < nPrds_; ++k) {
+        const char* at = slot(p.kind, d) + static_cast<std::size_t>(k) * kSlot;
+        std::string_view text(at, kSlot);
+        if (parse_field_number(text, n)) {
+          f.take(prds_[static_cast<std::size_t>(k)], n.value, column, text);
+        }
+      }
+    }
+  }
 }
 
 // A title line with "/&" was the end-of-channel line already.

@@ -26,6 +26,22 @@ bool parse_int_field(std::string_view field, std::int32_t& value);
 /// digits are decimals; exponents "E", "D" or a bare sign ("1.5E+02", "1.5D2", "1.5+2").
 bool parse_real_field(std::string_view field, int implied, float& value);
 
+/// A field's text as a spreadsheet number: the double nearest the text and the shape of
+/// its digits, so that a cell can show the same digits again.
+struct FieldNumber {
+  double value = 0;
+  int int_digits = 0;       ///< digits before the point (of the mantissa)
+  int decimals = 0;         ///< digits after the point (of the mantissa)
+  int significant = 0;      ///< mantissa digits from the first non-zero one (0 for a zero)
+  int exponent_digits = 0;  ///< digits of the exponent; 0 for a field without one
+};
+/// Reads a field as a cell number: blanks around it, a sign, digits with at most one
+/// point, and an exponent "E" or "D" (any case) or a bare sign ("1.5-03"), blanks allowed
+/// between the letter, the exponent's sign and its digits (".105E 00"). No decimals are
+/// implied: a field without a point is a whole number, as it reads. False for a blank
+/// field, any other text, and a value beyond double precision.
+bool parse_field_number(std::string_view field, FieldNumber& number);
+
 /// Appends `value` right-aligned in `width` characters, or `width` asterisks.
 void append_int(std::string& out, long long value, int width);
 /// Appends `value` with `decimals` decimals right-aligned in `width` characters; the

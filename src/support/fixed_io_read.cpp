@@ -208,4 +208,71 @@ ReadResult skip_lines(TextReader& in, int n) {
   return r;
 }
 
+bool parse_field_number(std::string_view field, FieldNumber& number) {
+  field = trim(field);
+  std::size_t i = 0, n = field.size();
+  // The canonical text from_chars reads: sign, mantissa digits, "e" and the exponent.
+  std::string text;
+  text.reserve(n + 8);
+  FieldNumber f;
+  if (i < n && (field[i] == '+' || field[i] == '-')) {
+    if (field[i] == '-') text += '-';
+    ++i;
+  }
+  bool point = false, negative_exponent = false;
+  for (; i < n; ++i) {
+    char c = field[i];
+    if (c >= '0' && c <= '9') {
+      text += c;
+      if (point) {
+        ++f.decimals;
+      } else {
+        ++f.int_digits;
+      }
+      if (f.significant > 0 || c != '0') ++f.significant;
+    } else if (c == '.' && !point) {
+      point = true;
+      text += c;
+    } else {
+      break;
+    }
+  }
+  if (f.int_digits + f.decimals == 0) return false;
+  if (i < n) {
+    char c = field[i];
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+      ++i;
+    } else if (c != '+' && c != '-') {
+      return false;
+    }
+    text += 'e';
+    while (i < n && field[i] == ' ') ++i;
+    if (i < n && (field[i] == '+' || field[i] == '-')) {
+      if (field[i] == '-') {
+        text += '-';
+        negative_exponent = true;
+      }
+      ++i;
+    }
+    while (i < n && field[i] == ' ') ++i;
+    for (; i < n && field[i] >= '0' && field[i] <= '9'; ++i) {
+      text += field[i];
+      ++f.exponent_digits;
+    }
+    if (f.exponent_digits == 0 || i < n) return false;
+  }
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), f.value);
+  if (ptr != text.data() + text.size()) return false;
+  if (ec == std::errc::result_out_of_range) {
+    // An underflow (a field's mantissa is short, so only a negative exponent gives one)
+    // is a zero with the field's digits; an overflow is no number.
+    if (!negative_exponent) return false;
+    f.value = text[0] == '-' ? -0.0 : 0.0;
+  } else if (ec != std::errc()) {
+    return false;
+  }
+  number = f;
+  return true;
+}
+
 }  // namespace quintrel

@@ -9,17 +9,21 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "support/error_counter.h"
-#include "support/file_opener.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
+#include "support/error_counter.h"
+#include "support/file_opener.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
+#include "support/plot_notes.h"
 #include "support/sequencer.h"
 #include "support/stop.h"
 #include "support/unit_table.h"
 
 namespace quintrel {
+
+class ChannelTable;
+class Workbook;
 
 struct Run {
   Run(Console& console_, FileSystem& fs_, Clock& clock_, const Interrupt* interrupt_ = nullptr)
@@ -45,6 +49,12 @@ struct Run {
   ErrorCounter errors;
   Sequencer jobs;          ///< last: its jobs may hold files of the units
   bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
+  PlotNotes plot;          ///< what the plot page needs; noted only with the "plot" word
+  /// The table the converters fill with each channel's facts and peaks; none when null,
+  /// as the peaks cost a pass over the values.
+  ChannelTable* channels = nullptr;
+  /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
+  Workbook* workbook = nullptr;
   std::optional<FileId> input_id;  ///< the input file, which is never written
 
   /// The signal that asked the run to stop, 0 while none did.

@@ -149,6 +149,14 @@ bool FaultyFileSystem::remove(const std::string& path) {
   return inner_.remove(path);
 }
 
+bool FaultyFileSystem::rename(const std::string& from, const std::string& to, int& err) {
+  if (int e = take(FileOp::kOpenWrite, to)) {
+    err = e;
+    return false;
+  }
+  return inner_.rename(from, to, err);
+}
+
 NameKind FaultyFileSystem::kind_of(const std::string& path) {
   return inner_.kind_of(path);
 }

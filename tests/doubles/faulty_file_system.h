@@ -68,6 +68,9 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
   bool remove(const std::string& path) override;
+  std::string native_path(const std::string& path) override { return inner_.native_path(path); }
+  /// A rename counts and fails as an open for writing of its new name.
+  bool rename(const std::string& from, const std::string& to, int& err) override;
   NameKind kind_of(const std::string& path) override;
   std::optional<FileId> identity(const std::string& path) override;
   void never_write(const FileId& id) override;

@@ -103,4 +103,18 @@ bool MemoryFileSystem::remove(const std::string& path) {
   return files_.erase(normal(path)) != 0;
 }
 
+bool MemoryFileSystem::rename(const std::string& from, const std::string& to, int& err) {
+  std::string f = normal(from), t = normal(to);
+  auto it = files_.find(f);
+  if (it == files_.end() || unwritable_.count(t) || t.empty()) {
+    err = it == files_.end() ? ENOENT : EACCES;
+    return false;
+  }
+  std::string bytes = std::move(it->second);
+  files_.erase(it);
+  files_[t] = std::move(bytes);
+  err = 0;
+  return true;
+}
+
 }  // namespace quintrel

@@ -19,6 +19,7 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   bool remove(const std::string& path) override;
+  bool rename(const std::string& from, const std::string& to, int& err) override;
 
   /// The files, by path; tests read and set them directly.
   std::map<std::string, std::string>& files() { return files_; }

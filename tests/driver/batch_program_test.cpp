@@ -21,7 +21,8 @@ namespace quintrel::testing {
 namespace {
 
 const std::string kUsage =
-    "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--overwrite] [--summary FILE] FILE...\n";
+    "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] "
+    "[--summary FILE] FILE...\n";
 
 ProgramResult run_batch_binary(const std::string& dir, const std::vector<std::string>& words) {
   return run_executable(QUINTREL_BATCH_BINARY, dir, words);
@@ -217,6 +218,32 @@ TEST(BatchProgram, CsvWordHandedToEveryRun) {
         read_tree(batch.dir.path() + "/out/" + folder_name(name));
     EXPECT_EQ(files.erase(kDoneMarker), 1u) << name;
     EXPECT_EQ(files, single_run(name, bytes, {"csv"}).files) << name;
+  }
+}
+
+// A workbook holds its date of making, so each folder is compared with a single run
+// but for it, and the workbook is checked to be whole and beside the other files.
+TEST(BatchProgram, XlsxWordHandedToEveryRun) {
+  std::map<std::string, std::string> inputs = {
+      {"ridge.v2", v2_file({14, 15, 16}, {120, 110, 130})},
+      {"spectra.v3", v3_example_file()},
+  };
+  BatchDir batch(inputs);
+  ProgramResult r = batch.run({"--xlsx", "-j", "2", "-o", "out"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const auto& [name, bytes] : inputs) {
+    std::string book = name.substr(0, name.find('.')) + ".xlsx";
+    std::map<std::string, std::string> got =
+        read_tree(batch.dir.path() + "/out/" + folder_name(name));
+    EXPECT_EQ(got.erase(kDoneMarker), 1u) << name;
+    std::map<std::string, std::string> want = single_run(name, bytes, {"xlsx"}).files;
+    ASSERT_TRUE(got.count(book)) << name;
+    ASSERT_TRUE(want.count(book)) << name;
+    EXPECT_EQ(got[book].substr(0, 4), std::string("PK\x03\x04", 4)) << name;
+    EXPECT_FALSE(got.count(book + ".part")) << name;
+    got.erase(book);
+    want.erase(book);
+    EXPECT_EQ(got, want) << name;
   }
 }
 

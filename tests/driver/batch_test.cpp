@@ -56,7 +56,14 @@ TEST(BatchOptions, ReadsWords) {
     EXPECT_EQ(o.version, r.version) << row;
     EXPECT_EQ(o.files, r.files) << row;
     EXPECT_EQ(o.summary, r.summary) << row;
+    EXPECT_FALSE(o.xlsx) << row;
   }
+  BatchOptions o;
+  std::vector<std::string> words = {"a.v2", "--xlsx", "--csv"};
+  EXPECT_EQ(parse_batch_options(words, o), "");
+  EXPECT_TRUE(o.xlsx);
+  EXPECT_TRUE(o.csv);
+  EXPECT_EQ(o.files, std::vector<std::string>{"a.v2"});
 }
 
 TEST(BatchOptions, RefusesUnusableWords) {

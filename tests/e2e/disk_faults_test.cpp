@@ -310,5 +310,46 @@ TEST(DiskFaults, AFullFileSystemStopsTheFilmChannelsConvertedAhead) {
   expect_a_full_disk_to_end_the_run("film.v1", volume_file(chans), {0.1, 0.6, 1.2}, 4001);
 }
 
+// The workbook's library writes its sheets to temporary files in the workbook's folder and
+// the workbook at the end. However little room is left, a run either writes everything or
+// ends with exit status 1 and a message naming a file; no workbook, whole or not, is
+// left under its name by a failed run, and nothing of it under its temporary name.
+TEST(DiskFaults, AFullFileSystemNeverLeavesAWorkbookHalfWritten) {
+  std::vector<ChannelSpec> chans;
+  for (int chn = 1; chn <= 6; ++chn) chans.push_back(v2_channel(chn, 3000, 0.01));
+  const std::string input = volume_file(chans);
+  const std::size_t page = 4096, input_pages = (input.size() + page - 1) / page;
+  int workbook_failures = 0, whole = 0;
+  for (double share : {1.2, 2.4, 3.6, 4.2, 4.8, 5.4, 6.0, 12.0}) {
+    const std::string label = "room for " + std::to_string(share) + " of the input";
+    ScratchDir mount_point;
+    auto spare = static_cast<std::size_t>(share * static_cast<double>(input_pages));
+    SmallTmpfs tmpfs(mount_point.path(), (input_pages + spare) * page);
+    if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    write_file(mount_point.path() + "/quake.v2", input);
+    RealRun got = run_binary(mount_point.path(), {"quake.v2", "overwrite", "xlsx"}, std::nullopt);
+    bool made = fs::exists(mount_point.path() + "/quake.xlsx");
+    EXPECT_FALSE(fs::exists(mount_point.path() + "/quake.xlsx.part")) << label;
+    if (got.status == 0) {
+      ++whole;
+      EXPECT_TRUE(made) << label;
+      EXPECT_NE(got.out.find("File quake.xlsx written as a workbook of 5 sheets."),
+                std::string::npos)
+          << label;
+      continue;
+    }
+    EXPECT_EQ(got.status, 1) << label << "\n" << got.err;
+    EXPECT_FALSE(made) << label << "\n" << got.err;
+    EXPECT_EQ((got.out + got.err).find("written as a workbook"), std::string::npos) << label;
+    if (got.err.find("Could not write workbook \"quake.xlsx\": ") != std::string::npos) {
+      ++workbook_failures;
+    } else {
+      EXPECT_TRUE(contains_nocase(got.err, "No space left on device")) << label << got.err;
+    }
+  }
+  EXPECT_GT(workbook_failures, 0) << "no room left only the workbook short";
+  EXPECT_GT(whole, 0) << "no room was enough for the whole run";
+}
+
 }  // namespace
 }  // namespace quintrel::testing

@@ -61,8 +61,12 @@ struct Moment {
 
 // Runs `name` (a hard link to `input`) in a fresh folder, sends `m.sig` once the log
 // shows the moment, and checks what the run leaves against the solo run's `want`.
+// On a loaded machine the run may finish before the signal lands; it must then have
+// written what the solo run wrote, and `*finished_first` tells the caller to try again.
 void interrupt_at(const std::string& input, const std::string& name, const Moment& m,
-                  const std::map<std::string, std::string>& want, const std::string& solo_out) {
+                  const std::map<std::string, std::string>& want, const std::string& solo_out,
+                  bool* finished_first) {
+  *finished_first = false;
   std::string at = name + ", " + m.what;
   ScratchDir dir;
   ASSERT_EQ(::link(input.c_str(), (dir.path() + "/" + name).c_str()), 0);
@@ -79,7 +83,14 @@ void interrupt_at(const std::string& input, const std::string& name, const Momen
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ASSERT_TRUE(sent) << at << ": the run ended before the moment came\n" << run.out();
-  ASSERT_EQ(run.wait(), 128 + m.sig) << at << "\n" << run.out();
+  int status = run.wait();
+  if (status == 0) {
+    EXPECT_EQ(run.out(), solo_out) << at << ": finished before the signal";
+    EXPECT_TRUE(read_tree(dir.path()) == want) << at << ": finished before the signal";
+    *finished_first = true;
+    return;
+  }
+  ASSERT_EQ(status, 128 + m.sig) << at << "\n" << run.out();
   // The line on standard error, all else on standard output as in the solo run.
   EXPECT_EQ(run.err(), interrupted_line(m.sig) + "\n") << at;
   EXPECT_EQ(solo_out.compare(0, run.out().size(), run.out()), 0) << at << "\n" << run.out();
@@ -144,7 +155,14 @@ TEST(Signals, ALargeRunStoppedAtSeveralMomentsEndsCleanly) {
     Spawned alone(solo.path(), {in.name, "overwrite"});
     ASSERT_EQ(alone.wait(), 0) << alone.out();
     const std::map<std::string, std::string> want = read_tree(solo.path());
-    for (const Moment& m : in.moments) interrupt_at(input, in.name, m, want, alone.out());
+    for (const Moment& m : in.moments) {
+      bool finished_first = true;
+      for (int attempt = 0; attempt < 5 && finished_first && !::testing::Test::HasFatalFailure();
+           ++attempt)
+        interrupt_at(input, in.name, m, want, alone.out(), &finished_first);
+      EXPECT_FALSE(finished_first)
+          << in.name << ", " << m.what << ": the run finished before the signal five times";
+    }
   }
 }
 

@@ -1,0 +1,353 @@
+// The library writes each sheet's rows to a file of its own as they come and
+// the finished workbook in one go at the end, so memory holds one row at a
+// time: every sheet is written whole, in row order, before the next is
+// begun. The data sheets are read back from the files just written, as the
+// CSV twins are, so they hold exactly what a reader of those files sees.
+// Number formats are made once each and shared by all the cells that use them.
+#include "columns/workbook.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "columns/channel_table.h"
+#include "columns/hdr_file.h"
+#include "columns/workbook_cells.h"
+#include "columns/xlsx_library.h"
+#include "columns/zip_check.h"
+#include "platform/file_system.h"
+#include "support/run.h"
+#include "support/stop.h"
+#include "support/text.h"
+#include "platform/text_file.h"
+
+namespace quintrel {
+
+namespace {
+
+constexpr int kMaxRows = 1048576;  // rows a sheet holds
+
+// The library names its temporary files with rand() and dates a workbook with gmtime(),
+// neither safe on two threads at once (many conversions of a batch): the calls that use
+// them take turns, in the whole process, as the library itself is one for the process.
+std::mutex& library_turns() {
+  static std::mutex turns;
+  return turns;
+}
+
+// The cells of `line` at `widths`, as the CSV twin cuts them: extra characters go to
+// the first cell, missing ones are blanks.
+template <typename Each>
+void cut_cells(std::string_view line, const std::vector<int>& widths, Each each) {
+  std::size_t total = 0;
+  for (int w : widths) total += static_cast<std::size_t>(std::max(w, 0));
+  std::size_t extra = line.size() > total ? line.size() - total : 0;
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    std::size_t w = static_cast<std::size_t>(std::max(widths[i], 0)) + (i == 0 ? extra : 0);
+    each(static_cast<int>(i), field_view(line, pos, w));
+    pos += w;
+  }
+}
+
+// Why a name cannot take the workbook, or "": a link is replaced, never written through.
+std::string unusable(Run& run, const std::string& name) {
+  switch (run.fs.kind_of(name)) {
+    case NameKind::kMissing:
+    case NameKind::kLink:
+      return "";
+    case NameKind::kRegular:
+      if (run.input_id && run.fs.identity(name) == run.input_id) {
+        return name + " is the input file itself";
+      }
+      return "";
+    case NameKind::kDirectory:
+      return name + " is a directory, not a regular file";
+    case NameKind::kFifo:
+      return name + " is a FIFO, not a regular file";
+    case NameKind::kDevice:
+      return name + " is a device, not a regular file";
+    case NameKind::kOther:
+      break;
+  }
+  return name + " is not a regular file";
+}
+
+bool is_spectrum(std::string_view kind) {
+  return kind == "Sa" || kind == "Sv" || kind == "Sd" || kind == "PSV";
+}
+
+// The shortest text of a single-precision value, for the decimals of its cell.
+int float_decimals(double value) {
+  char buf[64];
+  auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, static_cast<float>(value), std::chars_format::fixed);
+  if (ec != std::errc()) return 3;
+  std::string_view t(buf, static_cast<std::size_t>(end - buf));
+  std::size_t point = t.find('.');
+  return point == std::string_view::npos ? 0 : static_cast<int>(t.size() - point - 1);
+}
+
+}  // namespace
+
+std::string workbook_temp_name(const std::string& name) {
+  return name + ".part";
+}
+
+Workbook::Workbook(Run& run, std::string name)
+    : run_(run), name_(std::move(name)), temp_(workbook_temp_name(name_)) {}
+
+Workbook::~Workbook() {
+  drop();
+}
+
+void Workbook::drop() {
+  if (wb_) {
+    std::lock_guard<std::mutex> turn(library_turns());
+    lib_->lxw_workbook_free(wb_);
+  }
+  wb_ = nullptr;
+  if (!native_.empty() && run_.fs.exists(temp_)) run_.fs.remove(temp_);
+}
+
+void Workbook::fail(const std::string& reason) {
+  drop();
+  run_.nerrmsg("Could not write workbook \"" + name_ + "\": " + reason, 2);
+  stop_run("Could not write workbook \"" + name_ + "\"");  // nerrmsg ends the run first
+}
+
+void Workbook::check(int error) {
+  if (error != LXW_NO_ERROR) fail(lib_->lxw_strerror(static_cast<lxw_error>(error)));
+}
+
+void Workbook::prepare() {
+  if (!lib_) lib_ = std::make_unique<XlsxLibrary>();
+  if (!lib_->ok()) fail(lib_->error());
+  if (run_.fs.native_path(temp_).empty()) {
+    fail("its folder is not on a disk the workbook library can write");
+  }
+  for (const std::string& n : {name_, temp_}) {
+    std::string why = unusable(run_, n);
+    if (!why.empty()) fail(why);
+  }
+}
+
+lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
+  if (!wb_) {
+    prepare();
+    native_ = run_.fs.native_path(temp_);
+    // A leftover of an earlier run, or a link, must not be written through.
+    if (run_.fs.kind_of(temp_) != NameKind::kMissing) run_.fs.remove(temp_);
+    std::size_t cut = native_.find_last_of('/');
+    tmpdir_ = cut == std::string::npos ? "." : native_.substr(0, cut == 0 ? 1 : cut);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmpdir_.data();
+    options.use_zip64 = LXW_TRUE;
+    std::lock_guard<std::mutex> turn(library_turns());
+    wb_ = lib_->workbook_new_opt(native_.c_str(), &options);
+    if (!wb_) fail(std::strerror(ENOMEM));
+  }
+  lxw_worksheet* ws = nullptr;
+  {
+    std::lock_guard<std::mutex> turn(library_turns());
+    ws = lib_->workbook_add_worksheet(wb_, sheet.c_str());
+  }
+  if (!ws) fail("no sheet \"" + sheet + "\" could be added");
+  ++sheets_;
+  count_ = &counts_["xl/worksheets/sheet" + std::to_string(sheets_) + ".xml"];
+  last_row_ = -1;
+  lib_->worksheet_freeze_panes(ws, 1, 0);
+  return ws;
+}
+
+lxw_format* Workbook::format(const std::string& num_format) {
+  auto it = formats_.find(num_format);
+  if (it != formats_.end()) return it->second;
+  lxw_format* f = lib_->workbook_add_format(wb_);
+  if (!f) fail(std::strerror(ENOMEM));
+  lib_->format_set_num_format(f, num_format.c_str());
+  formats_.emplace(num_format, f);
+  return f;
+}
+
+void Workbook::text(lxw_worksheet* ws, int row, int col, std::string_view text) {
+  if (row >= kMaxRows) fail("more than " + std::to_string(kMaxRows) + " rows for one sheet");
+  std::string t(text);
+  counted(row);
+  check(lib_->worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                     t.c_str(), nullptr));
+}
+
+void Workbook::number(lxw_worksheet* ws, int row, int col, double value,
+                      const std::string& num_format) {
+  if (row >= kMaxRows) fail("more than " + std::to_string(kMaxRows) + " rows for one sheet");
+  counted(row);
+  check(lib_->worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                     value, format(num_format)));
+}
+
+void Workbook::counted(int row) {
+  ++count_->cells;
+  if (row != last_row_) ++count_->rows;
+  last_row_ = row;
+}
+
+void Workbook::field(lxw_worksheet* ws, int row, int col, std::string_view field) {
+  FieldCell cell = field_cell(field);
+  if (cell.kind == FieldCell::Kind::kNumber) {
+    number(ws, row, col, cell.number, cell.format);
+  } else if (cell.kind == FieldCell::Kind::kText) {
+    text(ws, row, col, cell.text);
+  }
+}
+
+void Workbook::add_file_sheet(const std::string& sheet, const std::string& file,
+                              const CsvLayout& layout) {
+  lxw_worksheet* ws = new_sheet(sheet);
+  if (lu_ < 0) lu_ = run_.nextlu();
+  if (run_.opnfil(lu_, file, "input", 2) != 0) {
+    run_.nerrmsg("Could not read back \"" + file + "\" to write its sheet in " + name_, 2);
+  }
+  TextReader& in = run_.units.reader(lu_);
+  std::vector<std::size_t> widest(layout.row.size(), 0);
+  std::string_view line;
+  int row = 0;
+  for (; in.next_line(line); ++row) {
+    const std::vector<int>& widths = row == 0 ? layout.heading : layout.row;
+    cut_cells(line, widths, [&](int col, std::string_view f) {
+      std::string_view t = trim(f);
+      if (static_cast<std::size_t>(col) < widest.size()) {
+        widest[static_cast<std::size_t>(col)] =
+            std::max(widest[static_cast<std::size_t>(col)], t.size());
+      }
+      if (row == 0) {
+        if (!t.empty()) text(ws, row, col, t);
+      } else {
+        field(ws, row, col, f);
+      }
+    });
+  }
+  run_.units.close(lu_);
+  // Wide enough for every field and heading, so no number shows as "###".
+  for (std::size_t c = 0; c < widest.size(); ++c) {
+    double w = static_cast<double>(std::max<std::size_t>(widest[c], 6) + 2);
+    check(lib_->worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
+                                     nullptr));
+  }
+}
+
+void Workbook::write_channels(const ChannelTable& table) {
+  lxw_worksheet* ws = new_sheet("channels");
+  std::vector<std::string> kinds = table.kind_names();
+  std::vector<std::string> heading = {"Channel", "Volume", "Identification"};
+  for (const std::string& k : kinds) {
+    std::string t = is_spectrum(k) ? " period" : " time";
+    for (const char* part : {" values", " time step", " step from"}) heading.push_back(k + part);
+    heading.push_back(k + " first" + t);
+    heading.push_back(k + " last" + t);
+    heading.push_back(k + " peak");
+    heading.push_back(k + " peak" + t);
+    heading.push_back(k + " peak in");
+  }
+  for (std::size_t c = 0; c < heading.size(); ++c) text(ws, 0, static_cast<int>(c), heading[c]);
+  const std::string times = decimals_format(3);
+  int row = 1;
+  for (const ChannelRow& r : table.rows()) {
+    number(ws, row, 0, r.station, "0");
+    text(ws, row, 1, "V" + std::to_string(r.volume) + (r.film ? " film" : ""));
+    text(ws, row, 2, r.identification);
+    int col = 3;
+    for (const std::string& k : kinds) {
+      const KindFacts* f = r.find(k);
+      if (f) {
+        number(ws, row, col, static_cast<double>(f->count), "0");
+        if (f->step_from != StepSource::kNone) {
+          number(ws, row, col + 1, float_as_written(f->step),
+                 decimals_format(std::max(3, float_decimals(f->step))));
+          text(ws, row, col + 2, step_source_word(f->step_from));
+        }
+        number(ws, row, col + 3, written_with(f->first_time, 3), times);
+        number(ws, row, col + 4, written_with(f->last_time, 3), times);
+        if (f->has_peak) {
+          // The peak's own field gives its digits; its sign goes, as it is a size.
+          FieldCell peak = field_cell(f->peak_text);
+          bool digits = peak.kind == FieldCell::Kind::kNumber;
+          number(ws, row, col + 5, digits ? std::fabs(peak.number) : f->peak,
+                 digits ? peak.format : std::string("General"));
+          number(ws, row, col + 6, written_with(f->peak_time, 3), times);
+          text(ws, row, col + 7, f->peak_column);
+        }
+      }
+      col += 8;
+    }
+    ++row;
+  }
+  for (std::size_t c = 0; c < heading.size(); ++c) {
+    double w = c == 2 ? 60.0 : static_cast<double>(std::max<std::size_t>(heading[c].size(), 8) + 2);
+    check(lib_->worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
+                                     nullptr));
+  }
+}
+
+void Workbook::write_headers(const ChannelTable& table) {
+  lxw_worksheet* ws = new_sheet("headers");
+  text(ws, 0, 0, "File");
+  text(ws, 0, 1, "Header line");
+  if (lu_ < 0) lu_ = run_.nextlu();
+  int row = 1;
+  for (const ChannelRow& r : table.rows()) {
+    std::string file = hdr_file_name(r.station, r.volume);
+    if (run_.opnfil(lu_, file, "input", 2) != 0) {
+      run_.nerrmsg("Could not read back \"" + file + "\" to write its lines in " + name_, 2);
+    }
+    TextReader& in = run_.units.reader(lu_);
+    std::string_view line;
+    while (in.next_line(line)) {
+      text(ws, row, 0, file);
+      text(ws, row, 1, line);
+      ++row;
+    }
+    run_.units.close(lu_);
+  }
+  check(lib_->worksheet_set_column(ws, 0, 0, 14, nullptr));
+  check(lib_->worksheet_set_column(ws, 1, 1, 84, nullptr));
+}
+
+std::string Workbook::finish(const ChannelTable& table) {
+  write_channels(table);
+  write_headers(table);
+  // The file is made here, through the run's own file opening, so that a folder that
+  // refuses it is reported as for every other output (the library would only say that
+  // it failed); the library then writes it from the start.
+  int err = 0;
+  std::unique_ptr<ByteSink> made = run_.fs.create_new(temp_, err);
+  if (!made && (err == kErrNotRegular || err == kErrProtected)) fail(unusable(run_, temp_));
+  if (!made || !made->close()) fail(std::strerror(made ? made->error() : err));
+  made.reset();
+  lxw_workbook* wb = wb_;
+  wb_ = nullptr;  // closed, whatever comes of it
+  lxw_error e = LXW_NO_ERROR;
+  {
+    std::lock_guard<std::mutex> turn(library_turns());
+    e = lib_->workbook_close(wb);
+  }
+  if (e != LXW_NO_ERROR) fail(lib_->lxw_strerror(e));
+  std::unique_ptr<ByteSource> back = run_.fs.open_read(temp_, err);
+  if (!back) fail(std::strerror(err));
+  std::string fault = zip_fault(*back, counts_);
+  back.reset();
+  // The library cannot tell that its own temporary files were cut short.
+  if (!fault.empty()) fail(fault);
+  // What stands at the name now is checked again: the run took its time.
+  if (std::string why = unusable(run_, name_); !why.empty()) fail(why);
+  if (!run_.fs.rename(temp_, name_, err)) fail(std::strerror(err));
+  native_.clear();
+  return "File " + name_ + " written as a workbook of " + std::to_string(sheets_) + " sheets.";
+}
+
+}  // namespace quintrel

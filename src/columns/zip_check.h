@@ -1,0 +1,26 @@
+// A check of a finished zip file, read once from its start: every part must
+// inflate to its stated size and checksum, and every XML part must end by
+// closing its first element. The workbook library does not see that a write
+// of its own temporary files failed (a full disk), and would zip what it had:
+// a workbook whole to the zip reader but cut short inside, or with a stretch
+// lost inside: so the rows and cells of each sheet are counted too.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace quintrel {
+
+class ByteSource;
+
+/// What a sheet's part must hold: its rows and cells, each an element of its own.
+struct SheetCount {
+  long rows = 0;
+  long cells = 0;
+};
+
+/// Reads the zip file `in`; "" when every part is whole and each part named in `sheets`
+/// holds its rows and cells, else what is wrong ("part sheet3.xml was cut short").
+std::string zip_fault(ByteSource& in, const std::map<std::string, SheetCount>& sheets);
+
+}  // namespace quintrel
