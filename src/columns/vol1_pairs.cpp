@@ -48,6 +48,10 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
+  // Noted now: a channel that then fails ends the run, which writes no page.
+  if (run_.plot.wanted) {
+    run_.plot.files.push_back({name, PlottedFile::Shape::kPairs, "pairs", {11, 11}, {11, 11}});
+  }
   unreported_ = run_.units.writer(lu_).name();
   // A file that existed goes channel by channel: a failure before it must find it as it was.
   // A twin, a sheet or the channel table reads the file back once it is whole.

@@ -246,6 +246,11 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
       dropped_values_line(name, npts, chns, counts.first(std::min(counts.size(), chns.size())));
   if (!dropped.empty()) run_.log.mesag_wrapped(dropped, 2);
   if (run_.csv_twins) run_.mesag(twin_.write(name, column_layout(avd, chns, nwidth), ktest), 2);
+  if (run_.plot.wanted) {
+    CsvLayout cells = column_layout(avd, chns, nwidth);
+    run_.plot.files.push_back(
+        {name, PlottedFile::Shape::kColumns, std::string(avd), cells.heading, cells.row});
+  }
   if (run_.workbook) {
     run_.workbook->add_file_sheet(ext.substr(1), name, column_layout(avd, chns, nwidth));
   }

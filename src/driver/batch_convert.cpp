@@ -99,11 +99,12 @@ std::string last_log_line(const std::string& log_text) {
   return last_console_message(log_text);
 }
 
-void convert_in_temp(const Job& job, bool csv, bool xlsx, FileReport& r) {
+void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport& r) {
   r.nVol = volume_of(job.input);
   std::vector<std::string> words{run_word(job.name)};
   if (csv) words.push_back("csv");
   if (xlsx) words.push_back("xlsx");
+  if (plot) words.push_back("plot");
   RealFileSystem folder(job.temp), source;
   RedirectFileSystem fs(folder, job.name, source, job.input);
   std::ostringstream shown, failures;

@@ -10,7 +10,7 @@ namespace quintrel {
 
 /// Converts `job` in its temporary folder, which exists. Fills the status, volume kind,
 /// channels, rows and message of `r`; a completed conversion gets its marker, written last.
-void convert_in_temp(const Job& job, bool csv, bool xlsx, FileReport& r);
+void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport& r);
 
 /// True for the names of the column, pair and spectra files a run writes (not their CSV
 /// twins, header files, the log or temporary files).

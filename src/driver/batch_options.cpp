@@ -60,6 +60,8 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
       opts.csv = true;
     } else if (w == "--xlsx") {
       opts.xlsx = true;
+    } else if (w == "--plot") {
+      opts.plot = true;
     } else if (w == "--overwrite") {
       opts.overwrite = true;
     } else if (w == "--version") {
@@ -75,8 +77,8 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
 }
 
 std::string batch_usage_line() {
-  return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--overwrite] [--summary FILE] "
-         "FILE...";
+  return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] "
+         "[--summary FILE] FILE...";
 }
 
 std::vector<std::string> batch_help_lines() {
@@ -89,6 +91,7 @@ std::vector<std::string> batch_help_lines() {
       "  -o DIR          put the output folders in DIR (default: the current directory)",
       "  --csv           also write the CSV twins of the column files",
       "  --xlsx          also write one workbook of every conversion",
+      "  --plot          also write each record's plot page, and DIR/index.html linking them",
       "  --overwrite     convert every FILE again, replacing existing output folders",
       "  --summary FILE  write a CSV table with one row per FILE",
       "  --version       show the version and stop",

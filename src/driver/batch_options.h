@@ -1,5 +1,6 @@
 // The command words of the batch program:
-//   quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--overwrite] [--summary FILE] FILE...
+//   quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] [--summary FILE]
+//                  FILE...
 #pragma once
 
 #include <span>
@@ -17,6 +18,7 @@ struct BatchOptions {
   std::string out_dir;     ///< where the output folders go; empty: the current directory
   bool csv = false;        ///< hand "csv" to every run
   bool xlsx = false;       ///< hand "xlsx" to every run
+  bool plot = false;       ///< hand "plot" to every run and write the index page
   bool overwrite = false;  ///< convert again, replacing existing output folders
   std::string summary;     ///< the CSV table of the inputs; empty: none
   bool help = false;       ///< "-h" or "--help"

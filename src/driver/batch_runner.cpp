@@ -26,9 +26,11 @@
 #include "columns/workbook.h"
 #include "driver/batch_convert.h"
 #include "driver/batch_folder.h"
+#include "driver/batch_index.h"
 #include "driver/batch_options.h"
 #include "driver/batch_plan.h"
 #include "driver/batch_signals.h"
+#include "support/file_system.h"
 #include "support/stop.h"
 
 namespace quintrel {
@@ -134,7 +136,7 @@ class Batch {
     r.file = plan_.reports[job.index].file;
     r.folder = plan_.reports[job.index].folder;
     try {
-      convert_in_temp(job, opts_.csv, opts_.xlsx, r);
+      convert_in_temp(job, opts_.csv, opts_.xlsx, opts_.plot, r);
     } catch (const std::exception& e) {
       r.status = FileStatus::kFailed;
       r.message = std::string("internal error: ") + e.what();
@@ -221,6 +223,16 @@ int report(const BatchOptions& opts, std::vector<FileReport>& reports, int sig, 
   if (!opts.summary.empty() && !write_table(opts.summary, reports)) {
     err << "quintrel-batch: cannot write the summary table " << opts.summary << '\n';
     status = kFailureStatus;
+  }
+  if (opts.plot) {
+    RealFileSystem dir(opts.out_dir);
+    std::string problem = write_batch_index(dir, reports);
+    if (!problem.empty()) {
+      err << "quintrel-batch: cannot write "
+          << (opts.out_dir.empty() ? std::string() : opts.out_dir + "/") << kBatchIndexName << ": "
+          << problem << '\n';
+      status = kFailureStatus;
+    }
   }
   if (sig != 0) {
     err << "quintrel-batch: stopped by " << signal_name(sig) << ": " << counts[0] << " converted, "

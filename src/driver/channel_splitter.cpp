@@ -219,10 +219,15 @@ void ChannelSplitter::check_channel() {
 // The channel's lines for the log: the record's identification for the first
 // channel, the channel's own description for every channel.
 void ChannelSplitter::identify() {
+  PlotNotes& plot = run_.plot;
   if (ichn_ == 1) {
-    pairs_.log(h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29))));
+    std::string event = h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29)));
     int station = clamped(static_cast<long long>(h_.Ihdr(30)) + 4);
-    pairs_.log(h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17));
+    std::string place =
+        h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17);
+    pairs_.log(event);
+    pairs_.log(place);
+    if (plot.wanted) plot.record_lines = {event, place};
   }
   pairs_.log(h_.Txthdr(nVol_ + 6));
 }
@@ -237,6 +242,10 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   used_[0] = dt_[0];
   npts_[0] = v1_count();
   if (film_) {
+    // A film channel has no announcing line: its text header names the unit.
+    if (run_.plot.wanted) {
+      for (const std::string& t : h_.txt) run_.plot.note_unit("pairs", t, "acceleration");
+    }
     pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
     note_kind(0, "pairs");
     // No temporary file: a later digital channel's assembly stops at this one.
@@ -274,6 +283,7 @@ void ChannelSplitter::missing_format_line(TextReader& in, const char* message, c
 void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
                                  std::string_view word, std::string line) {
   Place place = place_of(in);
+  if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), line);
   parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
   take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
   tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_,

@@ -25,7 +25,8 @@ bool is_ktest(const std::string& w) {
 bool is_program_word(const std::string& word) {
   std::string w = held(word);
   return same_text(w, "overwrite") || same_text(w, "--overwrite") || same_text(w, "csv") ||
-         same_text(w, "--csv") || same_text(w, "xlsx") || same_text(w, "--xlsx") || is_ktest(w);
+         same_text(w, "--csv") || same_text(w, "xlsx") || same_text(w, "--xlsx") ||
+         same_text(w, "plot") || same_text(w, "--plot") || is_ktest(w);
 }
 
 CommandLine parse_command_line(std::span<const std::string> words) {
@@ -56,6 +57,8 @@ CommandLine parse_command_line(std::span<const std::string> words) {
       cl.csv = true;
     } else if (same_text(word, "xlsx") || same_text(word, "--xlsx")) {
       cl.xlsx = true;
+    } else if (same_text(word, "plot") || same_text(word, "--plot")) {
+      cl.plot = true;
     } else if (is_ktest(word)) {
       char c = word[6];
       if (c == ' ') {
@@ -106,6 +109,9 @@ std::vector<std::string> full_help_lines() {
       "   a sheet of every column, pair and spectra file, the channels",
       "   and the headers, numbers as numbers.",
       "",
+      " o With plot (or --plot), a page name.html of plots of the",
+      "   record is written too, for a browser.",
+      "",
       " o quintrel --version shows the version of the program.",
       "",
   };
@@ -113,7 +119,7 @@ std::vector<std::string> full_help_lines() {
 
 std::string ignored_word_line(const std::string& word, bool names_a_file) {
   std::string line =
-      "word \"" + word + "\" ignored: the words are overwrite, ktest=x, csv and xlsx";
+      "word \"" + word + "\" ignored: the words are overwrite, ktest=x, csv, xlsx and plot";
   if (names_a_file) line += "; quintrel converts one file per run, quintrel-batch several";
   return line;
 }

@@ -1,6 +1,7 @@
-// The command words: the input file name, and "overwrite", "ktest=x", "csv" and
-// "xlsx" (also "--overwrite", "--csv" and "--xlsx") in any order around it; "help", "?...",
-// "-h" and "--help" in the name's place ask for the usage text.
+// The command words: the input file name, and "overwrite", "ktest=x", "csv",
+// "xlsx" and "plot" (also "--overwrite", "--csv", "--xlsx" and "--plot") in any
+// order around it; "help", "?...", "-h" and "--help" in the name's place ask
+// for the usage text.
 #pragma once
 
 #include <span>
@@ -20,7 +21,8 @@ struct CommandLine {
   int ktest = 0;           ///< debug level 0 to 9
   int log_kontrl = 21;     ///< 21: ask before replacing the log file; 42 after "overwrite"
   bool csv = false;        ///< "csv": write a CSV twin of every column file too
-  bool xlsx = false;       ///< "xlsx": write one workbook of every output too
+  bool xlsx = false;       ///< "xlsx" or "--xlsx": write one workbook of every output too
+  bool plot = false;       ///< "plot" or "--plot": write the plot page too
   std::vector<std::string> ignored;  ///< the other words, as given
   std::string first_word;            ///< the first word, as given
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "columns/channel_table.h"
+#include "columns/plot_page.h"
 #include "columns/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
@@ -53,6 +54,15 @@ void note_ignored_words(Run& run, const CommandLine& cl) {
   }
 }
 
+// The workbook, when asked for, gathers the files before it; only the plot page,
+// which links to it, comes after.
+void write_workbook(Run& run, const std::string& infile) {
+  if (!run.workbook) return;
+  run.mesag(run.workbook->finish(*run.channels), 2);
+  // The library opens the workbook itself, past the file opening that notes the others.
+  if (run.plot.wanted) run.plot.note_written(output_names(infile).with(".xlsx"));
+}
+
 // The input is never written, and an input named like the log would be replaced by
 // it before it is read: that ends the run before the log is opened.
 void protect_input(Run& run, const std::string& infile) {
@@ -67,18 +77,14 @@ void protect_input(Run& run, const std::string& infile) {
   run.fs.never_write(*run.input_id);
 }
 
-// The workbook, when asked for, is the last file of a run: it gathers the others.
-void write_workbook(Run& run) {
-  if (run.workbook) run.mesag(run.workbook->finish(*run.channels), 2);
-}
-
 void convert(Run& run, const CommandLine& cl) {
   run.csv_twins = cl.csv;
+  run.plot.wanted = cl.plot;
   protect_input(run, cl.infile);
   ChannelTable table;
   std::optional<Workbook> workbook;
+  if (cl.xlsx || cl.plot) run.channels = &table;
   if (cl.xlsx) {
-    run.channels = &table;
     workbook.emplace(run, output_names(cl.infile).with(".xlsx"));
     run.workbook = &*workbook;
   }
@@ -109,7 +115,8 @@ void convert(Run& run, const CommandLine& cl) {
     }
     run.units.close(luin);
     vol3_quintrel(run, cl.infile, runner, cl.ktest);
-    write_workbook(run);
+    write_workbook(run, cl.infile);
+    if (cl.plot) PlotPage(run).write(cl.infile, 3, cl.ktest);
     stop_run(" ", 0);
   }
   run.check_interrupt();
@@ -118,7 +125,8 @@ void convert(Run& run, const CommandLine& cl) {
           80),
       2);
   runner.run("del ?_chn.???");
-  write_workbook(run);
+  write_workbook(run, cl.infile);
+  if (cl.plot) PlotPage(run).write(cl.infile, splitter.nVol(), cl.ktest);
 }
 
 // Saves what the open files hold; a failure turns the end into a failed one.
@@ -159,6 +167,17 @@ int end_with(Run& run, const Stop& stop) {
     show_stop_message(run, stop);
   }
   return close_files(run, stop.status());
+}
+
+// A run that fails leaves no page of its own, not even one finished just before
+// the log could not be saved.
+int settle_page(Run& run, int status) {
+  const PlotNotes& plot = run.plot;
+  if (status != 0 && !plot.page.empty()) {
+    run.fs.remove(plot.page_temp);
+    if (plot.page_done) run.fs.remove(plot.page);
+  }
+  return status;
 }
 
 // A signal asked the run to stop: it says so, keeps the log and every file it finished,
@@ -229,6 +248,7 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     console.failure_message(std::string("quintrel: internal error: ") + e.what());
     status = kFailureStatus;
   }
+  status = settle_page(run, status);
   console.finish();
   return status;
 }

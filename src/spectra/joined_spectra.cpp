@@ -109,6 +109,10 @@ int SpectraFile::write_spectra_file(std::string_view kind, int nChns, int nDamps
   run_.console.line("File " + shown + " prepared with" + format_int(nChns * nDamps, 3) +
                     " columns of " + std::string(kind) + " spectra data, prds in Col 1.");
   if (run_.csv_twins) run_.mesag(twin_.write(name, layout, ktest), 2);
+  if (run_.plot.wanted) {
+    run_.plot.files.push_back(
+        {name, PlottedFile::Shape::kSpectra, std::string(kind), layout.heading, layout.row});
+  }
   if (run_.workbook) run_.workbook->add_file_sheet(std::string(kind), name, layout);
   if (ktest >= 1) run_.console.line("<<Lv write_spectra_file for " + std::string(kind));
   return 0;

@@ -217,9 +217,18 @@ void Vol3Conversion::log_identification(int iChn) {
   auto head = [](const std::string& text, int n) {
     return text.substr(0, static_cast<std::size_t>(n < 0 ? 0 : n > 80 ? 80 : n));
   };
+  PlotNotes& plot = run_.plot;
   if (iChn == 1) {
-    run_.mesag(head(h_.Txthdr(4), h_.Ihdr(29)), 2);
-    run_.mesag(head(h_.Txthdr(8), h_.Ihdr(30) + 4) + h_.Txthdr(6).substr(0, 17), 2);
+    std::string event = head(h_.Txthdr(4), h_.Ihdr(29));
+    std::string place = head(h_.Txthdr(8), h_.Ihdr(30) + 4) + h_.Txthdr(6).substr(0, 17);
+    run_.mesag(event, 2);
+    run_.mesag(place, 2);
+    if (plot.wanted) {
+      plot.record_lines = {event, place};
+      for (const std::string& t : h_.txt) {
+        for (const char* kind : {"Sa", "Sv", "Sd", "PSV"}) plot.note_unit(kind, t, kind);
+      }
+    }
   }
   run_.mesag(h_.Txthdr(9), 2);
 }

@@ -15,6 +15,7 @@
 #include "support/interrupt.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
+#include "support/plot_notes.h"
 #include "support/stop.h"
 #include "support/unit_table.h"
 
@@ -45,6 +46,7 @@ struct Run {
   MessageLog log;
   ErrorCounter errors;
   bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
+  PlotNotes plot;          ///< what the plot page needs; noted only with the "plot" word
   /// The table the converters fill with each channel's facts and peaks; none when null,
   /// as the peaks cost a pass over the values.
   ChannelTable* channels = nullptr;

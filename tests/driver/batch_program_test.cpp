@@ -21,8 +21,8 @@ namespace quintrel::testing {
 namespace {
 
 const std::string kUsage =
-    "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--overwrite] [--summary FILE] "
-    "FILE...\n";
+    "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] "
+    "[--summary FILE] FILE...\n";
 
 ProgramResult run_batch_binary(const std::string& dir, const std::vector<std::string>& words) {
   return run_executable(QUINTREL_BATCH_BINARY, dir, words);

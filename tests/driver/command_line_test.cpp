@@ -130,6 +130,32 @@ TEST(CommandLineTest, CsvWord) {
   }
 }
 
+TEST(CommandLineTest, PlotWord) {
+  struct Case {
+    Words words;
+    bool plot;
+    bool csv;
+  } cases[] = {
+      {{"quake.v2"}, false, false},
+      {{"quake.v2", "plot"}, true, false},
+      {{"quake.v2", "--plot"}, true, false},
+      {{"quake.v2", "PLOT"}, true, false},
+      {{"quake.v2", "--Plot", "csv"}, true, true},
+      {{"quake.v2", "overwrite", "ktest=0", "plot"}, true, false},
+      {{"quake.v2", "plots"}, false, false},
+      {{"quake.v2", "-plot"}, false, false},
+      {{"--plot", "quake.v2"}, true, false},  // before the name too
+      {{"plot"}, false, false},               // no file name: the usage text
+  };
+  for (const Case& c : cases) {
+    CommandLine cl = parse_command_line(c.words);
+    EXPECT_EQ(cl.plot, c.plot) << joined(c.words);
+    EXPECT_EQ(cl.csv, c.csv) << joined(c.words);
+  }  EXPECT_TRUE(is_program_word("plot"));
+  EXPECT_TRUE(is_program_word("--PLOT"));
+  EXPECT_FALSE(is_program_word("plot.v2"));
+}
+
 TEST(CommandLineTest, XlsxWord) {
   struct Case {
     Words words;
@@ -162,9 +188,9 @@ TEST(CommandLineTest, XlsxWord) {
 
 TEST(CommandLineTest, IgnoredWordLine) {
   EXPECT_EQ(ignored_word_line("cvs", false),
-            "word \"cvs\" ignored: the words are overwrite, ktest=x, csv and xlsx");
+            "word \"cvs\" ignored: the words are overwrite, ktest=x, csv, xlsx and plot");
   EXPECT_EQ(ignored_word_line("Other.V2", true),
-            "word \"Other.V2\" ignored: the words are overwrite, ktest=x, csv and xlsx; "
+            "word \"Other.V2\" ignored: the words are overwrite, ktest=x, csv, xlsx and plot; "
             "quintrel converts one file per run, quintrel-batch several");
 }
 

@@ -96,7 +96,7 @@ TEST(QuintrelRunTest, HelpOpensNothing) {
   }
 }
 
-TEST(QuintrelRunTest, FullHelpNamesTheCsvAndXlsxWordsAndTheVersion) {
+TEST(QuintrelRunTest, FullHelpNamesTheWordsAndTheVersion) {
   std::vector<std::string> lines = full_help_lines();
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
@@ -108,12 +108,15 @@ TEST(QuintrelRunTest, FullHelpNamesTheCsvAndXlsxWordsAndTheVersion) {
             "   a sheet of every column, pair and spectra file, the channels\n"
             "   and the headers, numbers as numbers.\n"
             "\n"
+            " o With plot (or --plot), a page name.html of plots of the\n"
+            "   record is written too, for a browser.\n"
+            "\n"
             " o quintrel --version shows the version of the program.\n"
             "\n");
 }
 
 TEST(QuintrelRunTest, IgnoredWordsAreNamedOnTheErrorStream) {
-  const std::string words = "the words are overwrite, ktest=x, csv and xlsx";
+  const std::string words = "the words are overwrite, ktest=x, csv, xlsx and plot";
   const std::string batch = "; quintrel converts one file per run, quintrel-batch several";
   struct Case {
     std::vector<std::string> words;

@@ -243,6 +243,7 @@ TEST(WorkbookRun, EveryFixtureEndsAsWithoutTheWord) {
     EXPECT_EQ(r.err, want_err) << name;
     std::map<std::string, std::string> want = read_tree((dir / "expected").string());
     std::map<std::string, std::string> got = read_tree(scratch.path());
+    got.erase(".quintrel.lock");  // every run leaves its folder's lock file
     std::string workbook;
     for (const auto& [file, bytes] : got) {
       if (file.size() > 5 && file.compare(file.size() - 5, 5, ".xlsx") == 0) workbook = file;

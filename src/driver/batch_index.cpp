@@ -1,0 +1,86 @@
+// A plain table: the batch's summary as a page, each record's name its link.
+// Like the records' pages it needs no network and runs no script.
+#include "driver/batch_index.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "columns/plot_page.h"
+#include "columns/plot_svg.h"
+#include "driver/batch_report.h"
+#include "support/file_system.h"
+#include "support/text.h"
+
+namespace quintrel {
+
+namespace {
+
+std::string last_part(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p.substr(p.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> record_pages(FileSystem& dir, const std::vector<FileReport>& reports) {
+  std::vector<std::string> pages;
+  for (const FileReport& r : reports) {
+    // The run names its page after its input's name, lower-cased as it takes it.
+    std::string link = last_part(r.folder) + "/" + plot_page_name(lowered(last_part(r.file)));
+    bool there = !r.folder.empty() && dir.is_regular(link);
+    pages.push_back(there ? link : "");
+  }
+  return pages;
+}
+
+std::string batch_index_html(const std::vector<FileReport>& reports,
+                             const std::vector<std::string>& pages) {
+  std::size_t ok = 0;
+  for (const FileReport& r : reports) ok += r.status == FileStatus::kOk ? 1 : 0;
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>quintrel-batch</title>\n<style>body{font-family:sans-serif;margin:16px}"
+      "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 6px}"
+      "th{background:#eee}td.n{text-align:right}tr.failed td{color:#a00}</style>\n"
+      "</head>\n<body>\n<h1>Records</h1>\n<p>" +
+      std::to_string(ok) + " of " + std::to_string(reports.size()) +
+      " converted.</p>\n<table class=\"records\">\n"
+      "<tr><th>File</th><th>Volume</th><th>Channels</th><th>Status</th><th>Message</th></tr>\n";
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const FileReport& r = reports[i];
+    std::string page = i < pages.size() ? pages[i] : "";
+    std::string status(status_word(r.status));
+    out += "<tr class=\"" + status + "\"><td>";
+    if (!page.empty()) out += "<a href=\"" + file_href(page) + "\">";
+    append_escaped(out, r.file);
+    if (!page.empty()) out += "</a>";
+    bool named = r.nVol >= 1 && r.nVol <= 3;
+    out += "</td><td>" + (named ? "V" + std::to_string(r.nVol) : std::string("--")) +
+           "</td><td class=\"n\">" + (r.channels >= 0 ? std::to_string(r.channels) : "") +
+           "</td><td>" + status + "</td><td>";
+    append_escaped(out, r.message);
+    out += "</td></tr>\n";
+  }
+  out += "</table>\n</body>\n</html>\n";
+  return out;
+}
+
+std::string write_batch_index(FileSystem& dir, const std::vector<FileReport>& reports) {
+  std::string text = batch_index_html(reports, record_pages(dir, reports));
+  std::string temp = std::string(kBatchIndexName) + ".part";
+  int err = 0;
+  std::unique_ptr<ByteSink> sink = dir.open_write(temp, false, err);
+  if (!sink) return std::strerror(err > 0 ? err : EIO);
+  bool written = sink->write(text.data(), text.size());
+  err = sink->error();
+  if (!sink->close() && written) {
+    written = false;
+    err = sink->error();
+  }
+  if (written && dir.rename(temp, kBatchIndexName, err)) return "";
+  dir.remove(temp);
+  return std::strerror(err > 0 ? err : EIO);
+}
+
+}  // namespace quintrel
