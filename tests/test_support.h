@@ -8,6 +8,17 @@
 
 namespace quintrel::testing {
 
+/// Whether the programs of this build write workbooks; without the workbook library
+/// they refuse the xlsx word.
+inline constexpr bool kWritesWorkbooks = QUINTREL_HAVE_XLSX != 0;
+
+/// Skips the rest of a test that needs workbooks, in a build whose programs write none.
+#define QUINTREL_SKIP_WITHOUT_WORKBOOKS()                                            \
+  do {                                                                               \
+    if (!::quintrel::testing::kWritesWorkbooks)                                      \
+      GTEST_SKIP() << "built without libxlsxwriter: the programs write no workbook"; \
+  } while (0)
+
 /// A fresh directory that is removed with its content at the end of the scope.
 class ScratchDir {
  public:

@@ -94,6 +94,8 @@ int float_decimals(double value) {
 
 }  // namespace
 
+void require_workbook_writer(const std::string&) {}
+
 std::string workbook_temp_name(const std::string& name) {
   return name + ".part";
 }

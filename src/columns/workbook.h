@@ -22,13 +22,18 @@ struct Run;
 class ChannelTable;
 class XlsxLibrary;
 
+/// Ends the run, saying that `asked_by` needs the workbook library, in a program built
+/// without it; does nothing in one built with it.
+void require_workbook_writer(const std::string& asked_by);
+
 /// The name the workbook is written under until it is whole: `name` + ".part".
 std::string workbook_temp_name(const std::string& name);
 
 /// Writes one workbook in rows of constant memory; keeps its one unit number.
 class Workbook {
  public:
-  /// A workbook to be written as `name` (a name of the run's file system).
+  /// A workbook to be written as `name` (a name of the run's file system); ends the run
+  /// at once in a program that cannot write workbooks.
   Workbook(Run& run, std::string name);
   /// An unfinished workbook is dropped, its temporary file removed.
   ~Workbook();

@@ -23,6 +23,7 @@
 #include <system_error>
 #include <thread>
 
+#include "columns/workbook.h"
 #include "driver/batch_convert.h"
 #include "driver/batch_folder.h"
 #include "driver/batch_index.h"
@@ -245,6 +246,8 @@ int report(const BatchOptions& opts, std::vector<FileReport>& reports, int sig, 
 }  // namespace
 
 int run_batch(const BatchOptions& opts, std::ostream& out, std::ostream& err, bool progress) {
+  // A program that cannot write workbooks refuses the option before any folder is touched.
+  if (opts.xlsx) require_workbook_writer("--xlsx");
   SignalWatch signals;  // before any folder is made
   remove_stale_temps(opts.out_dir);
   BatchPlan plan = plan_batch(opts, ::getpid());

@@ -224,6 +224,7 @@ TEST(BatchProgram, CsvWordHandedToEveryRun) {
 // A workbook holds its date of making, so each folder is compared with a single run
 // but for it, and the workbook is checked to be whole and beside the other files.
 TEST(BatchProgram, XlsxWordHandedToEveryRun) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   std::map<std::string, std::string> inputs = {
       {"ridge.v2", v2_file({14, 15, 16}, {120, 110, 130})},
       {"spectra.v3", v3_example_file()},

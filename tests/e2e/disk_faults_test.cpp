@@ -315,6 +315,7 @@ TEST(DiskFaults, AFullFileSystemStopsTheFilmChannelsConvertedAhead) {
 // ends with exit status 1 and a message naming a file; no workbook, whole or not, is
 // left under its name by a failed run, and nothing of it under its temporary name.
 TEST(DiskFaults, AFullFileSystemNeverLeavesAWorkbookHalfWritten) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   std::vector<ChannelSpec> chans;
   for (int chn = 1; chn <= 6; ++chn) chans.push_back(v2_channel(chn, 3000, 0.01));
   const std::string input = volume_file(chans);

@@ -137,5 +137,46 @@ TEST(QuickStart, BuildsOnlyTheProgramAndConvertsTheExample) {
   }
 }
 
+// The same on a machine without libxlsxwriter: outside CI the program is built all the
+// same, converts the example, and refuses the xlsx word; where the library is required,
+// the configure step stops naming it.
+TEST(QuickStart, WithoutTheWorkbookLibraryTheProgramIsBuiltAndRefusesTheWord) {
+  ScratchDir scratch;
+  std::string build = scratch.path() + "/build";
+  ProgramResult conf =
+      run_executable(QUINTREL_CMAKE_COMMAND, scratch.path(),
+                     {"-S", QUINTREL_SOURCE_DIR, "-B", build,
+                      "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DQUINTREL_REQUIRE_GTEST=OFF",
+                      "-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON", "-DQUINTREL_REQUIRE_XLSX=OFF"});
+  ASSERT_EQ(conf.status, 0) << conf.out << conf.err;
+  EXPECT_NE(conf.err.find("libxlsxwriter not found: the programs are built without the workbook"),
+            std::string::npos)
+      << conf.err;
+  ProgramResult made = run_executable(QUINTREL_CMAKE_COMMAND, scratch.path(),
+                                      {"--build", build, "--target", "quintrel", "-j", "4"});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+
+  scratch.write("demo/quake_v2.v2", read_file(std::string(QUINTREL_EXAMPLES) + "/quake_v2.v2"));
+  const std::string demo = scratch.path() + "/demo";
+  ProgramResult run = run_executable(build + "/quintrel", demo, {"quake_v2.v2", "overwrite"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(std::filesystem::exists(demo + "/quake_v2.acc"));
+  ProgramResult refused =
+      run_executable(build + "/quintrel", demo, {"quake_v2.v2", "overwrite", "xlsx"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "The xlsx word needs libxlsxwriter, which this program was built without; stop\n");
+  EXPECT_FALSE(std::filesystem::exists(demo + "/quake_v2.xlsx"));
+
+  ScratchDir required;
+  ProgramResult stopped =
+      run_executable(QUINTREL_CMAKE_COMMAND, required.path(),
+                     {"-S", QUINTREL_SOURCE_DIR, "-B", required.path() + "/build",
+                      "-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON", "-DQUINTREL_REQUIRE_XLSX=ON"});
+  EXPECT_NE(stopped.status, 0);
+  EXPECT_NE(stopped.err.find("libxlsxwriter was not found"), std::string::npos) << stopped.err;
+}
+
 }  // namespace
 }  // namespace quintrel::testing

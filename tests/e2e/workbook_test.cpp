@@ -36,6 +36,7 @@ std::vector<std::string> log_lines(const ScratchDir& dir) {
 }
 
 TEST(WorkbookRun, IsTheLastFileOfEveryKindOfRecord) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   struct Case {
     const char* input;
     const char* workbook;
@@ -76,6 +77,7 @@ TEST(WorkbookRun, IsTheLastFileOfEveryKindOfRecord) {
 }
 
 TEST(WorkbookRun, BesideTheColumnFilesAndNotWithoutTheWord) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   ScratchDir dir;
   dir.write("data/quake_v2.v2", example("quake_v2.v2"));
   ProgramResult r = run_program(dir.path(), {"xlsx", "data/quake_v2.v2", "overwrite"});
@@ -94,6 +96,7 @@ TEST(WorkbookRun, BesideTheColumnFilesAndNotWithoutTheWord) {
 }
 
 TEST(WorkbookRun, AStoppedRunLeavesTheEarlierWorkbookAsItWas) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   ScratchDir dir;
   std::string v2 = example("quake_v2.v2");
   dir.write("quake_v2.xlsx", "an earlier workbook");
@@ -107,6 +110,7 @@ TEST(WorkbookRun, AStoppedRunLeavesTheEarlierWorkbookAsItWas) {
 }
 
 TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   struct Case {
     const char* blocker;  // a folder of this name stands in the way
     const char* message;
@@ -141,6 +145,7 @@ TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
 
 // The checks come before anything is converted: the folder holds the log and no output.
 TEST(WorkbookRun, AnInputNamedAsTheWorkbookIsNeverReplaced) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   ScratchDir dir;
   const std::string v2 = example("quake_v2.v2");
   dir.write("quake.xlsx", v2);
@@ -157,6 +162,7 @@ TEST(WorkbookRun, AnInputNamedAsTheWorkbookIsNeverReplaced) {
 }
 
 TEST(WorkbookRun, LinksAreReplacedNotWrittenThrough) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   for (const char* link : {"quake_v2.xlsx", "quake_v2.xlsx.part"}) {
     ScratchDir dir;
     dir.write("quake_v2.v2", example("quake_v2.v2"));
@@ -174,6 +180,7 @@ TEST(WorkbookRun, LinksAreReplacedNotWrittenThrough) {
 // A run whose files are in memory has no disk for the library to write the workbook on:
 // it ends with the message before it converts anything.
 TEST(WorkbookRun, FilesInMemoryGiveTheMessage) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   MemoryFileSystem mem;
   mem.files()["quake_v2.v2"] = example("quake_v2.v2");
   std::ostringstream out;
@@ -213,6 +220,7 @@ std::string without_workbook_line(const std::string& text, int& found) {
 // Every end-to-end case run once more with the word: the same console, log, files and
 // exit status but for the workbook, which a completed conversion adds (and its log line).
 TEST(WorkbookRun, EveryFixtureEndsAsWithoutTheWord) {
+  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   fs::path root = fs::path(QUINTREL_TEST_DATA) / "e2e";
   int converted = 0;
   for (const auto& e : fs::directory_iterator(root)) {
