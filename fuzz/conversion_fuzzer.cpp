@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "doubles/memory_file_system.h"
 #include "driver/quintrel_run.h"
 #include "fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "doubles/memory_file_system.h"
 
 using quintrel::fuzz::require;
 

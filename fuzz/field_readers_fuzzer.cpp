@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
-#include "support/fixed_io.h"
 #include "doubles/memory_file_system.h"
+#include "fuzz_check.h"
 #include "platform/text_file.h"
+#include "support/fixed_io.h"
 
 using quintrel::fuzz::require;
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "doubles/memory_file_system.h"
 #include "fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "support/fixed_io.h"
-#include "doubles/memory_file_system.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "volume/parse_format.h"

@@ -20,10 +20,10 @@
 #include "columns/xlsx_library.h"
 #include "columns/zip_check.h"
 #include "platform/file_system.h"
+#include "platform/text_file.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
-#include "platform/text_file.h"
 
 namespace quintrel {
 

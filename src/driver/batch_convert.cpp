@@ -13,11 +13,11 @@
 #include "driver/quintrel_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "support/fixed_io.h"
 #include "platform/redirect_file_system.h"
+#include "platform/text_file.h"
+#include "support/fixed_io.h"
 #include "support/stop.h"
 #include "support/text.h"
-#include "platform/text_file.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "support/fixed_io.h"
 #include "platform/interrupt.h"
+#include "support/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"

@@ -4,8 +4,8 @@
 
 #include <system_error>
 
-#include "support/text.h"
 #include "platform/text_file.h"
+#include "support/text.h"
 
 namespace quintrel {
 

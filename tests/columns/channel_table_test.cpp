@@ -7,9 +7,9 @@
 
 #include "driver/channel_splitter.h"
 #include "driver/volume_files.h"
-#include "spectra/v3_conversion.h"
-#include "spectra/v3_builder.h"
 #include "platform/command_runner.h"
+#include "spectra/v3_builder.h"
+#include "spectra/v3_conversion.h"
 #include "support/text.h"
 
 namespace quintrel {

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "driver/volume_files.h"
-#include "e2e/in_process.h"
 #include "doubles/faulty_file_system.h"
 #include "doubles/memory_file_system.h"
+#include "driver/volume_files.h"
+#include "e2e/in_process.h"
 
 namespace quintrel::testing {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
+#include "doubles/memory_file_system.h"
 #include "driver/batch_options.h"
 #include "driver/batch_report.h"
 #include "driver/volume_files.h"
-#include "doubles/memory_file_system.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

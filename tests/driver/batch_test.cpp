@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <sstream>
 
+#include "doubles/memory_file_system.h"
 #include "driver/batch_options.h"
 #include "driver/batch_report.h"
-#include "doubles/memory_file_system.h"
 #include "platform/redirect_file_system.h"
 #include "support/text.h"
 #include "test_support.h"

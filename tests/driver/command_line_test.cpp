@@ -175,7 +175,8 @@ TEST(CommandLineTest, PlotWord) {
     CommandLine cl = parse_command_line(c.words);
     EXPECT_EQ(cl.plot, c.plot) << joined(c.words);
     EXPECT_EQ(cl.csv, c.csv) << joined(c.words);
-  }  EXPECT_TRUE(is_program_word("plot"));
+  }
+  EXPECT_TRUE(is_program_word("plot"));
   EXPECT_TRUE(is_program_word("--PLOT"));
   EXPECT_FALSE(is_program_word("plot.v2"));
 }

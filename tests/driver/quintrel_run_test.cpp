@@ -6,10 +6,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "doubles/memory_file_system.h"
 #include "driver/command_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "doubles/memory_file_system.h"
 
 namespace quintrel {
 namespace {

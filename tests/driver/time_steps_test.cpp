@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "doubles/memory_file_system.h"
 #include "driver/volume_files.h"
 #include "e2e/in_process.h"
-#include "doubles/memory_file_system.h"
 #include "support/text.h"
 
 namespace quintrel {

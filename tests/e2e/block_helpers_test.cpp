@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "doubles/faulty_file_system.h"
 #include "driver/volume_files.h"
 #include "e2e/in_process.h"
-#include "doubles/faulty_file_system.h"
 #include "platform/file_system.h"
 #include "test_support.h"
 

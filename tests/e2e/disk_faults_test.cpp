@@ -21,9 +21,9 @@
 #include <optional>
 #include <thread>
 
+#include "doubles/faulty_file_system.h"
 #include "driver/volume_files.h"
 #include "e2e/in_process.h"
-#include "doubles/faulty_file_system.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

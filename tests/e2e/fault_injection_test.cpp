@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "e2e/in_process.h"
 #include "doubles/faulty_file_system.h"
 #include "doubles/memory_file_system.h"
+#include "e2e/in_process.h"
 #include "test_support.h"
 
 namespace quintrel::testing {

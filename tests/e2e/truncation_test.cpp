@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <set>
 
-#include "e2e/in_process.h"
 #include "doubles/memory_file_system.h"
+#include "e2e/in_process.h"
 
 namespace quintrel::testing {
 namespace {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "doubles/memory_file_system.h"
 #include "driver/quintrel_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "doubles/memory_file_system.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/command_runner.h"
 #include "doubles/memory_file_system.h"
+#include "platform/command_runner.h"
 #include "support/output_files.h"
 #include "support/output_names.h"
 #include "test_support.h"

@@ -12,9 +12,9 @@
 #include <csignal>
 #include <filesystem>
 
+#include "doubles/memory_file_system.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
-#include "doubles/memory_file_system.h"
 #include "support/output_files.h"
 #include "test_support.h"
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <set>
 
+#include "platform/command_runner.h"
 #include "spectra/in_process_run.h"
 #include "spectra/v3_builder.h"
-#include "platform/command_runner.h"
 #include "test_support.h"
 
 namespace quintrel {

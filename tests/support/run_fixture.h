@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "doubles/memory_file_system.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "doubles/memory_file_system.h"
 #include "support/run.h"
 #include "support/stop.h"
 

@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <sstream>
 
+#include "doubles/memory_file_system.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "doubles/memory_file_system.h"
+#include "platform/text_file.h"
 #include "support/run.h"
 #include "support/stop.h"
-#include "platform/text_file.h"
 
 namespace quintrel {
 namespace {
