@@ -103,21 +103,14 @@ void append_csv_value(std::string& out, std::string_view text) {
 
 void append_csv_record(std::string& out, std::string_view line, std::span<const int> widths,
                        bool values) {
-  std::size_t total = 0;
-  for (int w : widths) total += static_cast<std::size_t>(std::max(w, 0));
-  std::size_t extra = line.size() > total ? line.size() - total : 0;
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    std::size_t w = static_cast<std::size_t>(std::max(widths[i], 0)) + (i == 0 ? extra : 0);
+  for_each_cell(line, widths, [&](int i, std::string_view field) {
     if (i > 0) out += ',';
-    std::string_view field = field_view(line, pos, w);
     if (values) {
       append_csv_value(out, field);
     } else {
       append_csv_field(out, field);
     }
-    pos += w;
-  }
+  });
   // RFC 4180 records end in CRLF; spreadsheets on every platform take it.
   out += "\r\n";
 }

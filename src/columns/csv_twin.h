@@ -3,10 +3,13 @@
 // plain import reads values that touch each other in the fixed columns.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/text.h"
 
 namespace quintrel {
 
@@ -20,6 +23,22 @@ struct CsvLayout {
   std::vector<int> heading;
   std::vector<int> row;
 };
+
+/// Calls `each(i, field)` for the cells of `line` at `widths`, left to right, as
+/// CsvLayout describes them: the extra characters of a long line go to the first
+/// cell, those missing at the end of a short one are blanks (shorter fields).
+template <typename Each>
+void for_each_cell(std::string_view line, std::span<const int> widths, Each each) {
+  std::size_t total = 0;
+  for (int w : widths) total += static_cast<std::size_t>(std::max(w, 0));
+  std::size_t extra = line.size() > total ? line.size() - total : 0;
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    std::size_t w = static_cast<std::size_t>(std::max(widths[i], 0)) + (i == 0 ? extra : 0);
+    each(static_cast<int>(i), field_view(line, pos, w));
+    pos += w;
+  }
+}
 
 /// The name of the twin of `name`: `name` + ".csv".
 std::string csv_twin_name(const std::string& name);

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "columns/channel_table.h"
+#include "columns/csv_twin.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -94,15 +95,7 @@ std::string plot_page_temp_name(const std::string& page) {
 void cut_fields(std::string_view line, const std::vector<int>& widths,
                 std::vector<std::string_view>& fields) {
   fields.clear();
-  std::size_t total = 0;
-  for (int w : widths) total += static_cast<std::size_t>(std::max(w, 0));
-  std::size_t extra = line.size() > total ? line.size() - total : 0;
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    std::size_t w = static_cast<std::size_t>(std::max(widths[i], 0)) + (i == 0 ? extra : 0);
-    fields.push_back(trim(field_view(line, pos, w)));
-    pos += w;
-  }
+  for_each_cell(line, widths, [&](int, std::string_view f) { fields.push_back(trim(f)); });
 }
 
 std::string file_href(const std::string& name) {

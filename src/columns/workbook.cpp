@@ -39,21 +39,6 @@ std::mutex& library_turns() {
   return turns;
 }
 
-// The cells of `line` at `widths`, as the CSV twin cuts them: extra characters go to
-// the first cell, missing ones are blanks.
-template <typename Each>
-void cut_cells(std::string_view line, const std::vector<int>& widths, Each each) {
-  std::size_t total = 0;
-  for (int w : widths) total += static_cast<std::size_t>(std::max(w, 0));
-  std::size_t extra = line.size() > total ? line.size() - total : 0;
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    std::size_t w = static_cast<std::size_t>(std::max(widths[i], 0)) + (i == 0 ? extra : 0);
-    each(static_cast<int>(i), field_view(line, pos, w));
-    pos += w;
-  }
-}
-
 // Why a name cannot take the workbook, or "": a link is replaced, never written through.
 std::string unusable(Run& run, const std::string& name) {
   switch (run.fs.kind_of(name)) {
@@ -221,7 +206,7 @@ void Workbook::add_file_sheet(const std::string& sheet, const std::string& file,
   int row = 0;
   for (; in.next_line(line); ++row) {
     const std::vector<int>& widths = row == 0 ? layout.heading : layout.row;
-    cut_cells(line, widths, [&](int col, std::string_view f) {
+    for_each_cell(line, widths, [&](int col, std::string_view f) {
       std::string_view t = trim(f);
       if (static_cast<std::size_t>(col) < widest.size()) {
         widest[static_cast<std::size_t>(col)] =
