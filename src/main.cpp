@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/held_temporaries.h"
 #include "platform/interrupt.h"
 
 int main(int argc, char** argv) {
@@ -30,8 +31,11 @@ int main(int argc, char** argv) {
   quintrel::InterruptibleInput input(STDIN_FILENO, interrupt);
   std::istream in(&input);
   quintrel::Console console(std::cout, std::cerr, in, ::isatty(STDIN_FILENO) != 0);
-  quintrel::RealFileSystem fs;
-  fs.watch(&interrupt);
+  quintrel::RealFileSystem disk;
+  disk.watch(&interrupt);
+  quintrel::HeldTemporaries fs(disk, quintrel::HeldTemporaries::kRunBudget);
   quintrel::SystemClock clock;
-  return quintrel::run_quintrel(words, console, fs, clock, &interrupt);
+  int status = quintrel::run_quintrel(words, console, fs, clock, &interrupt);
+  fs.keep_on_disk();  // what a stopped run leaves
+  return status;
 }

@@ -13,6 +13,7 @@
 #include "driver/quintrel_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/held_temporaries.h"
 #include "platform/redirect_file_system.h"
 #include "platform/text_file.h"
 #include "support/fixed_io.h"
@@ -58,12 +59,12 @@ bool is_header_file(const std::string& path) {
 }
 
 // The rows of the column files written, one figure when they agree.
-std::string rows_of(const std::string& folder, const std::vector<std::string>& written) {
+std::string rows_of(const RedirectFileSystem& fs) {
   std::set<std::string> seen;
   std::vector<long> counts;
-  for (const std::string& name : written) {
+  for (const std::string& name : fs.written()) {
     if (!is_column_file(name) || !seen.insert(name).second) continue;
-    long rows = count_rows(below(folder, name));
+    long rows = fs.rows_written(name);
     if (rows >= 0) counts.push_back(rows);
   }
   if (counts.empty()) return "";
@@ -106,13 +107,15 @@ void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport&
   if (csv) words.push_back("csv");
   if (xlsx) words.push_back("xlsx");
   if (plot) words.push_back("plot");
-  RealFileSystem folder(job.temp), source;
+  RealFileSystem disk(job.temp), source;
+  HeldTemporaries folder(disk, HeldTemporaries::kRunBudget);
   RedirectFileSystem fs(folder, job.name, source, job.input);
   std::ostringstream shown, failures;
   std::istringstream no_answer;
   Console console(shown, failures, no_answer);
   SystemClock clock;
   int status = run_quintrel(words, console, fs, clock);
+  folder.keep_on_disk();  // what a stopped run leaves, before its folder is looked at
 
   r.channels =
       static_cast<int>(std::count_if(fs.written().begin(), fs.written().end(), is_header_file));
@@ -125,7 +128,7 @@ void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport&
     if (r.message.empty()) r.message = "failed with exit status " + std::to_string(status);
     return;
   }
-  r.rows = rows_of(job.temp, fs.written());
+  r.rows = rows_of(fs);
   if (!write_marker(job.temp, r)) {
     r.status = FileStatus::kFailed;
     r.message = "cannot write " + below(r.folder, kDoneMarker);

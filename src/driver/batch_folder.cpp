@@ -137,49 +137,6 @@ bool write_marker(const std::string& folder, const FileReport& report) {
   return !out.fail();
 }
 
-namespace {
-
-// The LF bytes of `n` bytes, eight at a time: a byte of x = word ^ LFs is zero exactly
-// where the word holds an LF, and ~(((x & 7f..) + 7f..) | x | 7f..) marks each zero byte
-// by its top bit alone.
-long line_ends(const char* p, std::size_t n) {
-  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kLf = 0x0a0a0a0a0a0a0a0aULL;
-  long count = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    std::uint64_t x = w ^ kLf;
-    std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    // One bit a byte, summed by a multiplication (no popcount instruction is assumed).
-    count += static_cast<long>((((zero >> 7) * 0x0101010101010101ULL) >> 56));
-  }
-  for (; i < n; ++i) count += p[i] == '\n';
-  return count;
-}
-
-}  // namespace
-
-long count_rows(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return -1;
-  long lines = 0;
-  char buf[1 << 16];
-  char last = '\n';
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return -1;
-    }
-    lines += line_ends(buf, static_cast<std::size_t>(n));
-    last = buf[n - 1];
-  }
-  ::close(fd);
-  if (last != '\n') ++lines;  // a last line without its line end
-  return lines > 0 ? lines - 1 : 0;
-}
-
 std::string place_folder(const std::string& temp, const std::string& folder, bool replace,
                          std::string& leftover) {
   leftover.clear();

@@ -42,9 +42,6 @@ FolderState folder_state(const std::string& folder, FileReport& into);
 /// Writes the marker of a completed conversion into `folder`; false when it cannot.
 bool write_marker(const std::string& folder, const FileReport& report);
 
-/// The lines of a column file after its heading line; -1 when it cannot be read.
-long count_rows(const std::string& path);
-
 /// Gives `temp` the name `folder`; `replace`: an existing `folder` is replaced, and
 /// `leftover` names where the old one now is, for the caller to remove; else an existing
 /// `folder` is left as it is and the move fails. The reason when it fails, "" when done.

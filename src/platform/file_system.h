@@ -93,6 +93,11 @@ class FileSystem {
     if (is_regular(path)) remove(path);
     return open_write(path, false, err);
   }
+  /// Creates a temporary file of the run, which the run reads back and deletes; as
+  /// create_new, unless the file system keeps such files elsewhere.
+  virtual std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) {
+    return create_new(path, err);
+  }
   virtual bool remove(const std::string& path) = 0;
   /// The name the operating system knows `path` by, for a library that opens the file
   /// itself; empty where the files are not the system's (in memory).

@@ -5,8 +5,78 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace quintrel {
+
+namespace {
+
+// The LF bytes of `n` bytes, eight at a time: a byte of x = word ^ LFs is zero exactly
+// where the word holds an LF, and ~(((x & 7f..) + 7f..) | x | 7f..) marks each zero byte
+// by its top bit alone.
+long line_ends(const char* p, std::size_t n) {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kLf = 0x0a0a0a0a0a0a0a0aULL;
+  long count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    std::uint64_t x = w ^ kLf;
+    std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    // One bit a byte, summed by a multiplication (no popcount instruction is assumed).
+    count += static_cast<long>((((zero >> 7) * 0x0101010101010101ULL) >> 56));
+  }
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
+class CountedSink : public ByteSink {
+ public:
+  CountedSink(std::unique_ptr<ByteSink> inner, std::shared_ptr<RedirectFileSystem::Tally> tally)
+      : inner_(std::move(inner)), tally_(std::move(tally)) {}
+  bool write(const char* data, std::size_t n) override {
+    tally_->add(data, n);
+    return inner_->write(data, n);
+  }
+  bool close() override { return inner_->close(); }
+  bool close_unfinished() override { return inner_->close_unfinished(); }
+  int error() const override { return inner_->error(); }
+  bool writes_on_any_thread() const override { return inner_->writes_on_any_thread(); }
+
+ private:
+  std::unique_ptr<ByteSink> inner_;
+  std::shared_ptr<RedirectFileSystem::Tally> tally_;
+};
+
+}  // namespace
+
+void RedirectFileSystem::Tally::add(const char* data, std::size_t n) {
+  if (n == 0) return;
+  line_ends += quintrel::line_ends(data, n);
+  last = data[n - 1];
+}
+
+long RedirectFileSystem::Tally::rows() const {
+  long lines = line_ends + (last != '\n' ? 1 : 0);  // a last line without its line end
+  return lines > 0 ? lines - 1 : 0;
+}
+
+std::unique_ptr<ByteSink> RedirectFileSystem::counted(std::unique_ptr<ByteSink> sink,
+                                                      const std::string& path) {
+  if (!sink) return sink;
+  auto tally = std::make_shared<Tally>();
+  written_.push_back(path);
+  tallies_.push_back(tally);
+  return std::make_unique<CountedSink>(std::move(sink), std::move(tally));
+}
+
+long RedirectFileSystem::rows_written(const std::string& name) const {
+  for (std::size_t i = written_.size(); i-- > 0;) {
+    if (written_[i] == name) return tallies_[i] ? tallies_[i]->rows() : -1;
+  }
+  return -1;
+}
 
 RedirectFileSystem::RedirectFileSystem(FileSystem& folder, std::string name, FileSystem& source,
                                        std::string origin)
@@ -44,9 +114,7 @@ std::unique_ptr<ByteSink> RedirectFileSystem::open_write(const std::string& path
     err = EACCES;
     return nullptr;
   }
-  std::unique_ptr<ByteSink> sink = folder_.open_write(path, append, err);
-  if (sink) written_.push_back(path);
-  return sink;
+  return counted(folder_.open_write(path, append, err), path);
 }
 
 std::unique_ptr<ByteSink> RedirectFileSystem::create_new(const std::string& path, int& err) {
@@ -54,9 +122,15 @@ std::unique_ptr<ByteSink> RedirectFileSystem::create_new(const std::string& path
     err = kErrProtected;
     return nullptr;
   }
-  std::unique_ptr<ByteSink> sink = folder_.create_new(path, err);
-  if (sink) written_.push_back(path);
-  return sink;
+  return counted(folder_.create_new(path, err), path);
+}
+
+std::unique_ptr<ByteSink> RedirectFileSystem::create_temporary(const std::string& path, int& err) {
+  if (is_input(path)) {
+    err = kErrProtected;
+    return nullptr;
+  }
+  return counted(folder_.create_temporary(path, err), path);
 }
 
 bool RedirectFileSystem::remove(const std::string& path) {
@@ -73,7 +147,12 @@ bool RedirectFileSystem::rename(const std::string& from, const std::string& to, 
     return false;
   }
   if (!folder_.rename(from, to, err)) return false;
+  std::shared_ptr<const Tally> tally;
+  for (std::size_t i = written_.size(); i-- > 0 && !tally;) {
+    if (written_[i] == from) tally = tallies_[i];
+  }
   written_.push_back(to);
+  tallies_.push_back(std::move(tally));
   return true;
 }
 

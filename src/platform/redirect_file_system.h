@@ -4,6 +4,8 @@
 // this view: writing or deleting it is refused.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ class RedirectFileSystem : public FileSystem {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
+  std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override;
   bool remove(const std::string& path) override;
   std::string native_path(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to, int& err) override;
@@ -32,14 +35,27 @@ class RedirectFileSystem : public FileSystem {
 
   /// Every name opened for writing with success, in order; a file opened twice is listed twice.
   const std::vector<std::string>& written() const { return written_; }
+  /// The lines after the first that the last writing of `name` wrote (the rows of a
+  /// column file under its heading); -1 for a name never written.
+  long rows_written(const std::string& name) const;
+
+  /// Line ends counted as the bytes go by, so that nothing is read back.
+  struct Tally {
+    long line_ends = 0;
+    char last = '\n';
+    void add(const char* data, std::size_t n);
+    long rows() const;
+  };
 
  private:
   bool is_input(const std::string& path) const;
+  std::unique_ptr<ByteSink> counted(std::unique_ptr<ByteSink> sink, const std::string& path);
   FileSystem& folder_;
   std::string name_;
   FileSystem& source_;
   std::string origin_;
   std::vector<std::string> written_;
+  std::vector<std::shared_ptr<const Tally>> tallies_;  // one for each of written_
 };
 
 }  // namespace quintrel

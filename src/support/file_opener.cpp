@@ -191,7 +191,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
     if (opnErr == kOpenOk) {
       run_.jobs.creating(path, found);  // after the jobs before it, should one fail
       auto sink =
-          use == kTemporary ? run_.fs.create_new(path, err) : run_.fs.open_write(path, false, err);
+          use == kTemporary ? run_.fs.create_temporary(path, err) : run_.fs.open_write(path, false, err);
       refuse_if(err, name, path);
       if (sink && use == kTemporary) run_.outputs.add_temporary(path);
       if (sink) {

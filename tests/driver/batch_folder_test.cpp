@@ -160,30 +160,6 @@ TEST(BatchFolder, TakesItsFinalNameWholeOrNotAtAll) {
   EXPECT_EQ(dir.read("b_v2/b.acc"), "b\n");
 }
 
-TEST(BatchFolder, CountsTheRowsAfterTheHeadingLine) {
-  ScratchDir dir;
-  struct Row {
-    std::string text;
-    long rows;
-  } rows[] = {
-      {"", 0},
-      {"    Time    A_ch001\n", 0},
-      {"    Time    A_ch001\n   0.000      1.000\n   0.005      2.000\n", 2},
-      {"    Time    A_ch001\n   0.000      1.000\n   0.005      2.000", 2},
-      {"    Prd  Sa00%Ch01\r\n  0.040 0.47006186\r\n", 1},
-      // Bytes next to LF in value (0x0b, 0x09, 0x8a) are no line end, in any place of
-      // the eight bytes counted together.
-      {"H\n\x8a\x0b\x09\n\n\xff\x0a\x8a\n\x0b\x0b\x0b\x0b\x0b\x0b\x0b\n", 5},
-      // More lines than one read takes.
-      {"H\n" + std::string(70000, '\n'), 70000},
-  };
-  for (const Row& r : rows) {
-    dir.write("f.acc", r.text);
-    EXPECT_EQ(count_rows(dir.path() + "/f.acc"), r.rows) << r.text;
-  }
-  EXPECT_EQ(count_rows(dir.path() + "/missing.acc"), -1);
-}
-
 TEST(BatchFolder, TellsColumnFilesFromTheRest) {
   struct Row {
     std::string name;

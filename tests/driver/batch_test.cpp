@@ -205,5 +205,47 @@ TEST_F(RedirectFixture, OtherFilesGoToTheFolderAndAreCounted) {
   EXPECT_EQ(source.files().size(), 1u);
 }
 
+TEST_F(RedirectFixture, CountsTheRowsWrittenAfterTheHeadingLine) {
+  struct Row {
+    std::string text;
+    long rows;
+  } rows[] = {
+      {"", 0},
+      {"    Time    A_ch001\n", 0},
+      {"    Time    A_ch001\n   0.000      1.000\n   0.005      2.000\n", 2},
+      {"    Time    A_ch001\n   0.000      1.000\n   0.005      2.000", 2},
+      {"    Prd  Sa00%Ch01\r\n  0.040 0.47006186\r\n", 1},
+      // Bytes next to LF in value (0x0b, 0x09, 0x8a) are no line end, in any place of
+      // the eight bytes counted together.
+      {"H\n\x8a\x0b\x09\n\n\xff\x0a\x8a\n\x0b\x0b\x0b\x0b\x0b\x0b\x0b\n", 5},
+      {"H\n" + std::string(70000, '\n'), 70000},
+  };
+  // Written whole, and in pieces of every size up to 9 (the count takes eight at a time).
+  for (const Row& r : rows) {
+    for (std::size_t piece : {r.text.size(), std::size_t{1}, std::size_t{3}, std::size_t{9}}) {
+      int err = 0;
+      std::unique_ptr<ByteSink> sink = fs.open_write("f.acc", false, err);
+      ASSERT_NE(sink, nullptr);
+      for (std::size_t at = 0; at < r.text.size(); at += std::max<std::size_t>(piece, 1)) {
+        std::string part = r.text.substr(at, std::max<std::size_t>(piece, 1));
+        ASSERT_TRUE(sink->write(part.data(), part.size()));
+      }
+      ASSERT_TRUE(sink->close());
+      EXPECT_EQ(fs.rows_written("f.acc"), r.rows) << r.text.substr(0, 40) << " in " << piece;
+      EXPECT_EQ(folder.files()["f.acc"], r.text);
+    }
+  }
+  EXPECT_EQ(fs.rows_written("missing.acc"), -1);
+  // The last writing counts; a renamed file keeps its figure under its new name.
+  int err = 0;
+  std::unique_ptr<ByteSink> sink = fs.create_new("f.acc", err);
+  ASSERT_NE(sink, nullptr);
+  ASSERT_TRUE(sink->write("H\n1\n2\n3\n", 8));
+  ASSERT_TRUE(sink->close());
+  EXPECT_EQ(fs.rows_written("f.acc"), 3);
+  ASSERT_TRUE(fs.rename("f.acc", "g.acc", err));
+  EXPECT_EQ(fs.rows_written("g.acc"), 3);
+}
+
 }  // namespace
 }  // namespace quintrel::testing

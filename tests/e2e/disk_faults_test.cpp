@@ -297,9 +297,10 @@ void expect_a_full_disk_to_end_the_run(const std::string& name, const std::strin
 // Long blocks are copied to temporary files by helper threads.
 TEST(DiskFaults, AFullFileSystemStopsTheHelpersToo) {
   std::vector<ChannelSpec> chans;
-  for (int chn = 1; chn <= 12; ++chn) chans.push_back(v2_channel(chn, 6000 + chn, 0.01));
-  // The temporary files take 1.1 times the input.
-  expect_a_full_disk_to_end_the_run("quake.v2", volume_file(chans), {0.1, 0.5, 0.9, 1.3}, 6002);
+  for (int chn = 1; chn <= 12; ++chn) chans.push_back(v2_channel(chn, 30000 + chn, 0.01));
+  // The temporary files take 1.1 times the input, far more than the run holds in memory:
+  // the first fill fails while they are moved to the disk, the later ones on the disk.
+  expect_a_full_disk_to_end_the_run("quake.v2", volume_file(chans), {0.1, 0.5, 0.9, 1.3}, 30002);
 }
 
 // Film channels are converted many at once, each pair file by a helper of its own.
