@@ -191,8 +191,8 @@ class RealFileSystem : public FileSystem {
   /// Brings the listing of `path`'s directory past a change this object made itself
   /// (`added` a name or took one away), when the directory was as listed before it.
   void note_change(const std::string& path, const DirStamp& before, bool added);
-  /// Checks an open output: a regular file, and not a protected one.
-  int check_output(int fd) const;
+  /// Checks an open output: a regular file, and not a protected one; `size` gets its size.
+  int check_output(int fd, long long* size = nullptr) const;
   std::unique_ptr<ByteSink> made_sink(int fd, const std::string& path, const DirStamp& before,
                                       bool listed);
   std::string base_;

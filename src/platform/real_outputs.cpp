@@ -40,9 +40,10 @@ constexpr int kWriteFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
 }  // namespace
 
-int RealFileSystem::check_output(int fd) const {
+int RealFileSystem::check_output(int fd, long long* size) const {
   struct stat st;
   if (::fstat(fd, &st) != 0) return errno;
+  if (size) *size = static_cast<long long>(st.st_size);
   if (!S_ISREG(st.st_mode)) return kErrNotRegular;
   if (std::find(protected_.begin(), protected_.end(), id_of(st)) != protected_.end()) {
     return kErrProtected;
@@ -79,8 +80,11 @@ std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bo
     return nullptr;
   }
   // Emptied only once it is known to be a file the run may write.
-  err = check_output(fd);
-  if (err == 0 && !append && ::ftruncate(fd, 0) != 0) err = errno;
+  // An empty file is not cut: some file systems take a cut to nothing as a file being
+  // replaced, and write it out at its close, which costs as much as writing it.
+  long long size = 0;
+  err = check_output(fd, &size);
+  if (err == 0 && !append && size > 0 && ::ftruncate(fd, 0) != 0) err = errno;
   if (err != 0) {
     ::close(fd);
     return nullptr;

@@ -130,7 +130,13 @@ std::unique_ptr<ByteSink> RedirectFileSystem::create_temporary(const std::string
     err = kErrProtected;
     return nullptr;
   }
-  return counted(folder_.create_temporary(path, err), path);
+  // Its rows are never asked for, and its bytes are as many as the column files'.
+  std::unique_ptr<ByteSink> sink = folder_.create_temporary(path, err);
+  if (sink) {
+    written_.push_back(path);
+    tallies_.emplace_back();
+  }
+  return sink;
 }
 
 bool RedirectFileSystem::remove(const std::string& path) {

@@ -36,7 +36,8 @@ class RedirectFileSystem : public FileSystem {
   /// Every name opened for writing with success, in order; a file opened twice is listed twice.
   const std::vector<std::string>& written() const { return written_; }
   /// The lines after the first that the last writing of `name` wrote (the rows of a
-  /// column file under its heading); -1 for a name never written.
+  /// column file under its heading); -1 for a name never written, or written as a
+  /// temporary file.
   long rows_written(const std::string& name) const;
 
   /// Line ends counted as the bytes go by, so that nothing is read back.
