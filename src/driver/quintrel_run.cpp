@@ -104,6 +104,8 @@ void convert(Run& run, const CommandLine& cl) {
   run.mesag(identification_line(cl.infile), 2);
   int luin = run.nextlu();
   if (run.opnfil(luin, cl.infile, "input", 2) != 0) stop_run("Input file couldnt be opened");
+  // The temporary files hold the input's values once more.
+  run.fs.expect_temporaries(run.units.reader(luin).source().size_hint());
   // The one decision on threads; the writers follow it, whatever the other words.
   bool rereadable = run.units.reader(luin).source().rereadable();
   ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_input(rereadable);

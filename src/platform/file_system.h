@@ -98,6 +98,8 @@ class FileSystem {
   virtual std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) {
     return create_new(path, err);
   }
+  /// A hint: the run's temporary files will hold about `bytes` bytes (-1: not known).
+  virtual void expect_temporaries(long long bytes) { (void)bytes; }
   virtual bool remove(const std::string& path) = 0;
   /// The name the operating system knows `path` by, for a library that opens the file
   /// itself; empty where the files are not the system's (in memory).

@@ -259,7 +259,7 @@ std::unique_ptr<ByteSink> HeldTemporaries::create_new(const std::string& path, i
 std::unique_ptr<ByteSink> HeldTemporaries::create_temporary(const std::string& path, int& err) {
   std::lock_guard<std::mutex> lock(m_);
   drop(path);
-  if (budget_ < kPiece || disk_.kind_of(path) != NameKind::kMissing) {
+  if (!holding_ || disk_.kind_of(path) != NameKind::kMissing) {
     return disk_.create_new(path, err);
   }
   auto bytes = std::make_shared<Pieces>(used_);
@@ -267,6 +267,10 @@ std::unique_ptr<ByteSink> HeldTemporaries::create_temporary(const std::string& p
   files_[path] = Entry{bytes, id, true};
   err = 0;
   return std::make_unique<HeldSink>(*this, path, id, std::move(bytes));
+}
+
+void HeldTemporaries::expect_temporaries(long long bytes) {
+  holding_ = bytes >= 0 && static_cast<unsigned long long>(bytes) <= budget_;
 }
 
 bool HeldTemporaries::remove(const std::string& path) {

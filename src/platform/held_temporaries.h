@@ -24,7 +24,7 @@ class HeldTemporaries : public FileSystem {
   /// Bytes are held in pieces of this size; the budget counts whole pieces.
   static constexpr std::size_t kPiece = 64 * 1024;
   /// What the runs of the programs hold at most: the temporary files of a record of
-  /// about 3 MB, while a large record adds little to its peak memory.
+  /// about 3 MB.
   static constexpr std::size_t kRunBudget = 4u << 20;
 
   HeldTemporaries(FileSystem& disk, std::size_t budget);
@@ -36,9 +36,13 @@ class HeldTemporaries : public FileSystem {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
-  /// Held when the name is free on disk; a name in use there (a stale file, a link, the
-  /// input) goes to the disk, which removes or refuses it as it always does.
+  /// Held when the name is free on disk and the run's temporary files were said to fit
+  /// the budget; a name in use there (a stale file, a link, the input) goes to the disk,
+  /// which removes or refuses it as it always does.
   std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override;
+  /// Files are held only after a hint that they all fit: the ones of a large record would
+  /// fill the budget and stay there to its end, adding it all to the run's peak memory.
+  void expect_temporaries(long long bytes) override;
   bool remove(const std::string& path) override;
   std::string native_path(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to, int& err) override;
@@ -84,6 +88,7 @@ class HeldTemporaries : public FileSystem {
   std::mutex m_;
   std::map<std::string, Entry> files_;
   long next_id_ = 0;
+  std::atomic<bool> holding_{false};
 };
 
 }  // namespace quintrel

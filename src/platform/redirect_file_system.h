@@ -24,6 +24,7 @@ class RedirectFileSystem : public FileSystem {
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override;
+  void expect_temporaries(long long bytes) override { folder_.expect_temporaries(bytes); }
   bool remove(const std::string& path) override;
   std::string native_path(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to, int& err) override;

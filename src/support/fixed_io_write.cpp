@@ -159,6 +159,36 @@ void append_value(std::string& out, double value, int width, int decimals, bool 
 
 }  // namespace
 
+namespace {
+
+// "   0" to "9999" and ".000" to ".999": a time is two stores of four characters.
+struct TimeDigits {
+  std::array<std::array<char, 4>, 10000> whole{};
+  std::array<std::array<char, 4>, 1000> thousandths{};
+};
+
+constexpr TimeDigits make_time_digits() {
+  TimeDigits d;
+  for (int n = 0; n < 10000; ++n) {
+    int rest = n;
+    for (int i = 3; i >= 0; --i) {
+      d.whole[static_cast<std::size_t>(n)][static_cast<std::size_t>(i)] =
+          i == 3 || rest > 0 ? static_cast<char>('0' + rest % 10) : ' ';
+      rest /= 10;
+    }
+  }
+  for (int n = 0; n < 1000; ++n) {
+    auto& t = d.thousandths[static_cast<std::size_t>(n)];
+    t = {'.', static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+         static_cast<char>('0' + n % 10)};
+  }
+  return d;
+}
+
+constexpr TimeDigits kTimeDigits = make_time_digits();
+
+}  // namespace
+
 // The float times 1000 is exact in a double (24 + 10 bits), and so is adding the half
 // that rounds it away from zero.
 bool write_time_field(char* to, float t) {
@@ -166,15 +196,8 @@ bool write_time_field(char* to, float t) {
   double x = static_cast<double>(t) * 1000.0 + 0.5;
   if (!(x < 1e7)) return false;
   auto q = static_cast<std::uint32_t>(x);
-  to[7] = static_cast<char>('0' + q % 10);
-  to[6] = static_cast<char>('0' + q / 10 % 10);
-  to[5] = static_cast<char>('0' + q / 100 % 10);
-  to[4] = '.';
-  std::uint32_t whole = q / 1000;
-  for (int i = 3; i >= 0; --i) {
-    to[i] = i == 3 || whole > 0 ? static_cast<char>('0' + whole % 10) : ' ';
-    whole /= 10;
-  }
+  std::memcpy(to, kTimeDigits.whole[q / 1000].data(), 4);
+  std::memcpy(to + 4, kTimeDigits.thousandths[q % 1000].data(), 4);
   return true;
 }
 

@@ -298,8 +298,8 @@ void expect_a_full_disk_to_end_the_run(const std::string& name, const std::strin
 TEST(DiskFaults, AFullFileSystemStopsTheHelpersToo) {
   std::vector<ChannelSpec> chans;
   for (int chn = 1; chn <= 12; ++chn) chans.push_back(v2_channel(chn, 30000 + chn, 0.01));
-  // The temporary files take 1.1 times the input, far more than the run holds in memory:
-  // the first fill fails while they are moved to the disk, the later ones on the disk.
+  // The temporary files take 1.1 times the input, more than a run holds in memory, so
+  // they all go to the disk.
   expect_a_full_disk_to_end_the_run("quake.v2", volume_file(chans), {0.1, 0.5, 0.9, 1.3}, 30002);
 }
 

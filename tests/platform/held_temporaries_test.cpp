@@ -47,6 +47,7 @@ TEST(HeldTemporaries, AHeldFileIsAFileOfTheFolderThatTheDiskNeverSees) {
   MemoryFileSystem disk;
   disk.files()["quake.v2"] = "input";
   HeldTemporaries fs(disk, 8 * kPiece);
+  fs.expect_temporaries(1);
   const std::string text = bytes_of(2 * kPiece + 123);
   ASSERT_TRUE(write_file(fs, "A_chn.001", text));
   EXPECT_EQ(disk.files().count("A_chn.001"), 0u);
@@ -80,6 +81,7 @@ TEST(HeldTemporaries, AHeldFileIsAFileOfTheFolderThatTheDiskNeverSees) {
 TEST(HeldTemporaries, WhatTheBudgetCannotHoldGoesOnOnTheDiskWhole) {
   MemoryFileSystem disk;
   HeldTemporaries fs(disk, 3 * kPiece);
+  fs.expect_temporaries(1);
   const std::string small = bytes_of(kPiece + 1, 'b'), big = bytes_of(3 * kPiece + 5, 'c');
   ASSERT_TRUE(write_file(fs, "A_chn.001", small));
   EXPECT_EQ(fs.held_bytes(), 2 * kPiece);
@@ -95,18 +97,31 @@ TEST(HeldTemporaries, WhatTheBudgetCannotHoldGoesOnOnTheDiskWhole) {
   EXPECT_EQ(disk.files().count("D_chn.001"), 0u);
   EXPECT_TRUE(fs.remove("V_chn.001"));
   EXPECT_EQ(disk.files().count("V_chn.001"), 0u);
+}
 
-  // A budget of less than a piece holds nothing.
-  MemoryFileSystem disk2;
-  HeldTemporaries none(disk2, kPiece - 1);
-  ASSERT_TRUE(write_file(none, "A_chn.001", small));
-  EXPECT_EQ(disk2.files()["A_chn.001"], small);
+TEST(HeldTemporaries, NothingIsHeldWithoutAHintThatItAllFits) {
+  // No hint (an input of unknown size), or more than the budget: a large record's files
+  // would fill the budget and stay to its end.
+  for (long long hint : {-2LL, -1LL, 4 * static_cast<long long>(kPiece) + 1}) {
+    MemoryFileSystem disk;
+    HeldTemporaries fs(disk, 4 * kPiece);
+    if (hint != -2) fs.expect_temporaries(hint);
+    ASSERT_TRUE(write_file(fs, "A_chn.001", "on the disk\n"));
+    EXPECT_EQ(disk.files()["A_chn.001"], "on the disk\n") << hint;
+    EXPECT_EQ(fs.held_bytes(), 0u);
+  }
+  MemoryFileSystem disk;
+  HeldTemporaries fs(disk, 4 * kPiece);
+  fs.expect_temporaries(4 * static_cast<long long>(kPiece));
+  ASSERT_TRUE(write_file(fs, "A_chn.001", "held\n"));
+  EXPECT_EQ(disk.files().count("A_chn.001"), 0u);
 }
 
 TEST(HeldTemporaries, AFailedMoveToTheDiskIsAFailedWriteAndLeavesNothing) {
   MemoryFileSystem disk;
   disk.unwritable().insert("A_chn.001");
   HeldTemporaries fs(disk, kPiece);
+  fs.expect_temporaries(1);
   int err = 0;
   std::unique_ptr<ByteSink> sink = fs.create_temporary("A_chn.001", err);
   ASSERT_NE(sink, nullptr);
@@ -123,6 +138,7 @@ TEST(HeldTemporaries, WhatARunLeavesIsWrittenToTheDiskAtItsEnd) {
   const std::string a = bytes_of(5000, 'd'), v = bytes_of(kPiece + 7, 'e');
   {
     HeldTemporaries fs(disk, 8 * kPiece);
+    fs.expect_temporaries(1);
     ASSERT_TRUE(write_file(fs, "A_chn.001", a));
     ASSERT_TRUE(write_file(fs, "V_chn.001", v));
     ASSERT_TRUE(write_file(fs, "D_chn.001", "gone"));
@@ -141,6 +157,7 @@ TEST(HeldTemporaries, ANameInUseOnTheDiskIsLeftToTheDisk) {
   MemoryFileSystem disk;
   disk.files()["A_chn.001"] = "stale lines of an earlier run, longer than the new ones\n";
   HeldTemporaries fs(disk, 8 * kPiece);
+  fs.expect_temporaries(1);
   ASSERT_TRUE(write_file(fs, "A_chn.001", "new\n"));
   EXPECT_EQ(disk.files()["A_chn.001"], "new\n");
   EXPECT_EQ(fs.held_bytes(), 0u);
@@ -151,6 +168,7 @@ TEST(HeldTemporaries, ANameInUseOnTheDiskIsLeftToTheDisk) {
 TEST(HeldTemporaries, AFileMadeAgainOrRemovedWhileWrittenIsAFileOfTheDiskWouldBe) {
   MemoryFileSystem disk;
   HeldTemporaries fs(disk, 2 * kPiece);
+  fs.expect_temporaries(1);
   int err = 0;
   std::unique_ptr<ByteSink> first = fs.create_temporary("A_chn.001", err);
   ASSERT_TRUE(first->write("old", 3));
@@ -182,6 +200,7 @@ TEST(HeldTemporaries, AFileMadeAgainOrRemovedWhileWrittenIsAFileOfTheDiskWouldBe
 TEST(HeldTemporaries, AnotherOutputOfAHeldNameReplacesIt) {
   MemoryFileSystem disk;
   HeldTemporaries fs(disk, 8 * kPiece);
+  fs.expect_temporaries(1);
   ASSERT_TRUE(write_file(fs, "A_chn.001", "held\n"));
   int err = 0;
   std::unique_ptr<ByteSink> sink = fs.open_write("A_chn.001", true, err);
@@ -202,6 +221,7 @@ TEST(HeldTemporaries, WritersOnManyThreadsEachGetTheirWholeFile) {
   ScratchDir dir;
   RealFileSystem disk(dir.path());
   HeldTemporaries fs(disk, 12 * kPiece);
+  fs.expect_temporaries(1);
   constexpr int kFiles = 12;
   std::vector<std::string> texts, names;
   std::vector<std::unique_ptr<ByteSink>> sinks;
