@@ -8,25 +8,42 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quintrel {
 
 namespace {
 
-// The LF bytes of `n` bytes, eight at a time: a byte of x = word ^ LFs is zero exactly
-// where the word holds an LF, and ~(((x & 7f..) + 7f..) | x | 7f..) marks each zero byte
-// by its top bit alone.
+// The LF bytes of `n` bytes: 16 at a time where the processor compares 16 at once (a
+// byte lane counts up to 255 before the lanes are summed), else eight at a time: a byte
+// of x = word ^ LFs is zero exactly where the word holds an LF, and
+// ~(((x & 7f..) + 7f..) | x | 7f..) marks each zero byte by its top bit alone.
 long line_ends(const char* p, std::size_t n) {
-  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kLf = 0x0a0a0a0a0a0a0a0aULL;
   long count = 0;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (i + 16 <= n) {
+    __m128i lanes = _mm_setzero_si128();
+    for (std::size_t stop = std::min(n - 15, i + 255 * 16); i < stop; i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+    }
+    __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+#else
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kLf = 0x0a0a0a0a0a0a0a0aULL;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
     std::uint64_t x = w ^ kLf;
     std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    // One bit a byte, summed by a multiplication (no popcount instruction is assumed).
     count += static_cast<long>((((zero >> 7) * 0x0101010101010101ULL) >> 56));
   }
+#endif
   for (; i < n; ++i) count += p[i] == '\n';
   return count;
 }

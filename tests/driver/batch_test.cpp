@@ -220,9 +220,11 @@ TEST_F(RedirectFixture, CountsTheRowsWrittenAfterTheHeadingLine) {
       {"H\n\x8a\x0b\x09\n\n\xff\x0a\x8a\n\x0b\x0b\x0b\x0b\x0b\x0b\x0b\n", 5},
       {"H\n" + std::string(70000, '\n'), 70000},
   };
-  // Written whole, and in pieces of every size up to 9 (the count takes eight at a time).
+  // Written whole and in pieces around the counts' own steps (8 and 16 bytes at a time,
+  // summed every 4080).
   for (const Row& r : rows) {
-    for (std::size_t piece : {r.text.size(), std::size_t{1}, std::size_t{3}, std::size_t{9}}) {
+    for (std::size_t piece : {r.text.size(), std::size_t{1}, std::size_t{3}, std::size_t{9},
+                              std::size_t{17}, std::size_t{4097}}) {
       int err = 0;
       std::unique_ptr<ByteSink> sink = fs.open_write("f.acc", false, err);
       ASSERT_NE(sink, nullptr);
