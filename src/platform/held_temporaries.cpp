@@ -70,6 +70,12 @@ class HeldSink : public ByteSink {
   HeldSink(HeldTemporaries& owner, std::string path, long id,
            std::shared_ptr<HeldTemporaries::Pieces> bytes)
       : owner_(owner), path_(std::move(path)), id_(id), bytes_(std::move(bytes)) {}
+  HeldSink(const HeldSink&) = delete;
+  HeldSink& operator=(const HeldSink&) = delete;
+  // Let go of unclosed, as a file on disk is when its descriptor goes: readable as it is.
+  ~HeldSink() override {
+    if (!disk_ && !closed_) owner_.closed(path_, id_);
+  }
   bool write(const char* data, std::size_t n) override {
     if (disk_) return disk_->write(data, n);
     while (n > 0) {
@@ -88,6 +94,7 @@ class HeldSink : public ByteSink {
   }
   bool close() override {
     if (disk_) return disk_->close();
+    closed_ = true;
     if (!gone_) owner_.closed(path_, id_);
     return true;
   }
@@ -119,6 +126,7 @@ class HeldSink : public ByteSink {
   std::unique_ptr<ByteSink> disk_;
   int error_ = 0;
   bool gone_ = false;
+  bool closed_ = false;
 };
 
 HeldTemporaries::HeldTemporaries(FileSystem& disk, std::size_t budget)

@@ -148,7 +148,14 @@ TEST(HeldTemporaries, WhatARunLeavesIsWrittenToTheDiskAtItsEnd) {
     EXPECT_EQ(disk.files()["V_chn.001"], v);
     EXPECT_EQ(fs.held_bytes(), 0u);
     ASSERT_TRUE(write_file(fs, "chn001v3.spc", "spectra\n"));
+    // A writer let go of without its close, as a stop leaves it: its file is as written.
+    int err = 0;
+    std::unique_ptr<ByteSink> cut = fs.create_temporary("A_chn.002", err);
+    ASSERT_TRUE(cut->write("part of a blo", 13));
+    cut.reset();
+    EXPECT_EQ(read_all(fs, "A_chn.002"), "part of a blo");
   }  // and when it is let go of
+  EXPECT_EQ(disk.files()["A_chn.002"], "part of a blo");
   EXPECT_EQ(disk.files()["chn001v3.spc"], "spectra\n");
   EXPECT_EQ(disk.files().count("D_chn.001"), 0u);
 }
