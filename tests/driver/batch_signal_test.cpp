@@ -16,6 +16,7 @@
 
 #include "driver/batch_folder.h"
 #include "driver/volume_files.h"
+#include "e2e/in_process.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -88,13 +89,6 @@ bool wait_until(const std::string& dir, Ready ready) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return false;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
 }
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -177,7 +171,7 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
     ASSERT_TRUE(reached) << m.name << ": the batch never got there";
     EXPECT_EQ(status, 128 + m.sig) << m.name;
 
-    std::vector<std::string> out = lines_of(dir.read("stdout.txt"));
+    std::vector<std::string> out = split_lines(dir.read("stdout.txt"));
     ASSERT_EQ(out.size(), static_cast<std::size_t>(kFiles)) << m.name;
     std::size_t ok = 0, not_started = 0;
     for (const std::string& line : out) {
@@ -208,7 +202,7 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
     // The rerun converts only what is missing, and ends with the uninterrupted files.
     ProgramResult again = run_executable(QUINTREL_BATCH_BINARY, dir.path(), words());
     EXPECT_EQ(again.status, 0) << m.name << again.err;
-    std::vector<std::string> rerun = lines_of(again.out);
+    std::vector<std::string> rerun = split_lines(again.out);
     ASSERT_EQ(rerun.size(), out.size()) << m.name;
     for (std::size_t i = 0; i < out.size(); ++i) {
       std::string want =
@@ -248,7 +242,7 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
     ASSERT_TRUE(reached) << m.name;
     EXPECT_EQ(status, 128 + m.first) << m.name << ": the first signal names the end";
 
-    std::vector<std::string> out = lines_of(dir.read("stdout.txt"));
+    std::vector<std::string> out = split_lines(dir.read("stdout.txt"));
     EXPECT_EQ(out.size(), static_cast<std::size_t>(kFiles)) << m.name;
     std::size_t ok = 0;
     for (const std::string& line : out) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "e2e/in_process.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -36,13 +37,6 @@ std::vector<std::string> case_names() {
   return names;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
 class FixtureCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureCase, OutputsMatchExpectedFiles) {
@@ -53,7 +47,7 @@ TEST_P(FixtureCase, OutputsMatchExpectedFiles) {
       scratch.write(name, bytes);
   }
   std::vector<std::string> words;
-  if (fs::exists(dir / "args")) words = lines_of(read_file((dir / "args").string()));
+  if (fs::exists(dir / "args")) words = split_lines(read_file((dir / "args").string()));
   std::string input = fs::exists(dir / "stdin") ? read_file((dir / "stdin").string()) : "";
 
   ProgramResult r = run_program(scratch.path(), words, input);

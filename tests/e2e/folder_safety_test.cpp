@@ -28,12 +28,8 @@ std::string real_path(const std::string& dir) {
   return fs::canonical(dir).string();
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  return split_lines(text);
-}
-
 bool has_line(const std::string& text, const std::string& line) {
-  std::vector<std::string> lines = lines_of(text);
+  std::vector<std::string> lines = split_lines(text);
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 

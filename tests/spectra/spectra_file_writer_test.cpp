@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "e2e/in_process.h"
 #include "spectra/in_process_run.h"
 #include "spectra/v3_builder.h"
 
@@ -16,6 +17,7 @@ using testing::kV3Sa;
 using testing::kV3Sd;
 using testing::kV3Sv;
 using testing::spectrum_value;
+using testing::split_lines;
 
 TEST(SpectraFileTest, PercentAddsFourTenthsBeforeCutting) {
   struct Case {
@@ -61,17 +63,6 @@ void write_temp_file(InProcessRun& r, int chn, int nDamps, int nPrds) {
   r.fs.files()[spectra_temp_name(chn)] = text;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return lines;
-}
-
 struct Example {
   std::vector<float> damps = {0.020f, 0.050f};
   std::vector<float> prds = {0.040f, 0.080f};
@@ -113,7 +104,7 @@ TEST(SpectraFileTest, WritesTheFourKindsOfTheExample) {
         "  0.080   -1.41002   -2.41002   -3.41002   -1.42002   -2.42002   -3.42002"}},
   };
   for (const Want& w : wants) {
-    EXPECT_EQ(lines_of(r.fs.files()[w.file]), w.lines) << w.file;
+    EXPECT_EQ(split_lines(r.fs.files()[w.file]), w.lines) << w.file;
   }
   std::vector<std::string> screen = {
       "File quake.Sa     prepared with  6 columns of Sa spectra data, prds in Col 1.",
@@ -157,7 +148,7 @@ TEST(SpectraFileTest, WideNumbersWidenTheHeadingOnly) {
       "    Prd  Sa100%Ch12  Sa100%Ch100  Sa100%Ch07",
       "  0.040   12.31001  100.31001    7.31001",
   };
-  EXPECT_EQ(lines_of(r.fs.files()["quake.Sa"]), want);
+  EXPECT_EQ(split_lines(r.fs.files()["quake.Sa"]), want);
 }
 
 TEST(SpectraFileTest, FiftyChannelsOfFiveDampingsAreAllWritten) {
@@ -175,7 +166,7 @@ TEST(SpectraFileTest, FiftyChannelsOfFiveDampingsAreAllWritten) {
     SpectraFile(r.run).write_spectra_file("Sd", 50, 5, damps, 3, prds, chnlist, "quake.v3", 0);
   });
   ASSERT_EQ(r.status, 0) << r.stop_message;
-  std::vector<std::string> lines = lines_of(r.fs.files()["quake.Sd"]);
+  std::vector<std::string> lines = split_lines(r.fs.files()["quake.Sd"]);
   ASSERT_EQ(lines.size(), 4u);
   std::string heading = "    Prd";
   for (int d = 0; d < 5; ++d) {
@@ -212,7 +203,7 @@ TEST(SpectraFileTest, MissingFieldsOfAShortLineAreBlanks) {
       "  0.040" + std::string(22, ' '),
       "  0.080   -1.21002" + std::string(11, ' '),
   };
-  EXPECT_EQ(lines_of(r.fs.files()["quake.Sv"]), want);
+  EXPECT_EQ(split_lines(r.fs.files()["quake.Sv"]), want);
 }
 
 TEST(SpectraFileTest, NamesComeFromTheInputName) {
@@ -238,7 +229,7 @@ TEST(SpectraFileTest, NamesComeFromTheInputName) {
       SpectraFile(r.run).write_spectra_file("Sa", 1, 1, damps, 1, prds, chnlist, c.infile, 0);
     });
     ASSERT_EQ(r.status, 0) << c.infile << ": " << r.stop_message;
-    EXPECT_EQ(lines_of(r.fs.files()[c.file]).size(), 2u) << c.infile;
+    EXPECT_EQ(split_lines(r.fs.files()[c.file]).size(), 2u) << c.infile;
     EXPECT_EQ(r.screen(),
               std::vector<std::string>{std::string(c.shown) +
                                        "  1 columns of Sa spectra data, prds in Col 1."})

@@ -6,6 +6,8 @@
 #include <functional>
 #include <set>
 
+#include "driver/volume_files.h"
+#include "e2e/in_process.h"
 #include "platform/command_runner.h"
 #include "spectra/in_process_run.h"
 #include "spectra/v3_builder.h"
@@ -19,25 +21,10 @@ using testing::kV3Psv;
 using testing::kV3Sa;
 using testing::kV3Sd;
 using testing::kV3Sv;
+using testing::lf;
 using testing::spectrum_value;
+using testing::split_lines;
 using testing::V3Channel;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return lines;
-}
-
-std::string lf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
 
 // Converts the file `text` saved as `name`; the run's outcome stays in `r`.
 void convert_text(InProcessRun& r, const std::string& text, int ktest = 0,
@@ -93,19 +80,19 @@ TEST(Vol3QuintrelTest, ConvertsASmallFile) {
   std::set<std::string> want_files = {"quake.v3", "quintrel.log", "Chn001v3.Hdr", "Chn012v3.Hdr",
                                       "quake.Sa", "quake.Sv",     "quake.Sd",     "quake.PSV"};
   EXPECT_EQ(file_names(r), want_files);
-  EXPECT_EQ(lines_of(r.fs.files()["quake.Sa"]),
+  EXPECT_EQ(split_lines(r.fs.files()["quake.Sa"]),
             (std::vector<std::string>{
                 "    Prd  Sa02%Ch01  Sa02%Ch12  Sa05%Ch01  Sa05%Ch12",
                 "  0.040    1.31001   12.31001    1.32001   12.32001",
                 "  0.080   -1.31002  -12.31002   -1.32002  -12.32002",
             }));
-  EXPECT_EQ(lines_of(r.fs.files()["quake.Sd"]),
+  EXPECT_EQ(split_lines(r.fs.files()["quake.Sd"]),
             (std::vector<std::string>{
                 "    Prd  Sd02%Ch01  Sd02%Ch12  Sd05%Ch01  Sd05%Ch12",
                 "  0.040    1.11001   12.11001    1.12001   12.12001",
                 "  0.080   -1.11002  -12.11002   -1.12002  -12.12002",
             }));
-  EXPECT_EQ(lines_of(r.fs.files()["quake.PSV"]),
+  EXPECT_EQ(split_lines(r.fs.files()["quake.PSV"]),
             (std::vector<std::string>{
                 "    Prd Psv02%Ch01 Psv02%Ch12 Psv05%Ch01 Psv05%Ch12",
                 "  0.040    1.41001   12.41001    1.42001   12.42001",
@@ -141,7 +128,7 @@ TEST(Vol3QuintrelTest, ThreeChannelsOfFiveDampingsAndAHundredPeriods) {
   const int order[] = {kV3Sa, kV3Sv, kV3Sd, kV3Psv};
   for (int sta : {1, 2, 3}) {
     std::string name = "Chn00" + std::to_string(sta) + "v3.spc";
-    std::vector<std::string> lines = lines_of(r.fs.files()[name]);
+    std::vector<std::string> lines = split_lines(r.fs.files()[name]);
     ASSERT_EQ(lines.size(), 100u) << name;
     for (int k = 1; k <= 100; ++k) {
       std::string want;
@@ -151,10 +138,10 @@ TEST(Vol3QuintrelTest, ThreeChannelsOfFiveDampingsAndAHundredPeriods) {
       EXPECT_EQ(lines[static_cast<std::size_t>(k - 1)], want) << name << " line " << k;
     }
     std::string hdr = "Chn00" + std::to_string(sta) + "v3.Hdr";
-    EXPECT_EQ(lines_of(r.fs.files()[hdr]).size(), 50u) << hdr;
+    EXPECT_EQ(split_lines(r.fs.files()[hdr]).size(), 50u) << hdr;
   }
   for (const char* file : {"quake.Sa", "quake.Sv", "quake.Sd", "quake.PSV"}) {
-    std::vector<std::string> lines = lines_of(r.fs.files()[file]);
+    std::vector<std::string> lines = split_lines(r.fs.files()[file]);
     ASSERT_EQ(lines.size(), 101u) << file;
     EXPECT_EQ(lines[100].size(), 7u + 15u * 11u) << file;
     EXPECT_EQ(lines[100].substr(0, 7), "  4.000") << file;
@@ -222,7 +209,7 @@ TEST(Vol3QuintrelTest, KindsComeFromTheFirstTitleLine) {
         {"quake.Sd", kV3Sd}, {"quake.Sv", kV3Sv}, {"quake.Sa", kV3Sa}, {"quake.PSV", kV3Psv}};
     for (const Column& col : columns) {
       if (!r.fs.files().count(col.file)) continue;
-      std::vector<std::string> lines = lines_of(r.fs.files()[col.file]);
+      std::vector<std::string> lines = split_lines(r.fs.files()[col.file]);
       ASSERT_EQ(lines.size(), 3u) << c.title << ": " << col.file;
       // Each kind's column carries the values of its own block.
       EXPECT_EQ(lines[2].substr(7, 11), " " + spectrum_value(1, col.kind, 1, 2))
@@ -273,7 +260,7 @@ TEST(Vol3QuintrelTest, FourierSearch) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "No Fourier spectra in V3 file"),
               c.none_logged ? 1 : 0)
         << row;
-    EXPECT_EQ(lines_of(r.fs.files()["quake.Sa"])[1],
+    EXPECT_EQ(split_lines(r.fs.files()["quake.Sa"])[1],
               "  0.040    1.31001    2.31001    1.32001    2.32001")
         << row;
   }
@@ -289,10 +276,10 @@ TEST(Vol3QuintrelTest, ShortChannelEndsAtItsEndLineAndLeavesBlanks) {
   ASSERT_EQ(r.status, 0) << r.stop_message;
   EXPECT_TRUE(has_line(r.screen(), "Only 1 damping(s); skip to next chn"));
   std::string blank(11, ' ');
-  EXPECT_EQ(lines_of(r.fs.files()["quake.Sa"])[1],
+  EXPECT_EQ(split_lines(r.fs.files()["quake.Sa"])[1],
             "  0.040    1.31001    2.31001    3.31001    1.32001" + blank +
                 "    3.32001    1.33001" + blank + "    3.33001");
-  EXPECT_EQ(lines_of(r.fs.files()["Chn002v3.spc"])[0],
+  EXPECT_EQ(split_lines(r.fs.files()["Chn002v3.spc"])[0],
             "   2.31001" + std::string(20, ' ') + "   2.21001" + std::string(20, ' ') +
                 "   2.11001" + std::string(20, ' ') + "   2.41001" + std::string(20, ' '));
 }
@@ -305,9 +292,9 @@ TEST(Vol3QuintrelTest, EndLineInPlaceOfTheFirstTitle) {
   convert(r, channels);
   ASSERT_EQ(r.status, 0) << r.stop_message;
   EXPECT_TRUE(has_line(r.screen(), "Only 0 damping(s); skip to next chn"));
-  EXPECT_EQ(lines_of(r.fs.files()["quake.Sv"])[1], "  0.040    1.21001" + std::string(11, ' ') +
-                                                       "    3.21001    1.22001" +
-                                                       std::string(11, ' ') + "    3.22001");
+  EXPECT_EQ(split_lines(r.fs.files()["quake.Sv"])[1], "  0.040    1.21001" + std::string(11, ' ') +
+                                                          "    3.21001    1.22001" +
+                                                          std::string(11, ' ') + "    3.22001");
 }
 
 TEST(Vol3QuintrelTest, NoDampings) {
@@ -335,7 +322,7 @@ TEST(Vol3QuintrelTest, FiftyChannelsAreReadAndTheRestIsNot) {
   InProcessRun r;
   convert_text(r, text);
   ASSERT_EQ(r.status, 0) << r.stop_message;
-  std::vector<std::string> lines = lines_of(r.fs.files()["quake.Sa"]);
+  std::vector<std::string> lines = split_lines(r.fs.files()["quake.Sa"]);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 7u + 50u * 11u);
   EXPECT_EQ(lines[0].substr(lines[0].size() - 11), "  Sa05%Ch50");
@@ -404,7 +391,7 @@ TEST(Vol3QuintrelTest, ChannelNumbersZeroAndNineNineNine) {
   ASSERT_EQ(r.status, 0) << r.stop_message;
   EXPECT_EQ(r.fs.files().count("Chn000v3.Hdr"), 1u);
   EXPECT_EQ(r.fs.files().count("Chn999v3.Hdr"), 1u);
-  EXPECT_EQ(lines_of(r.fs.files()["quake.Sa"])[0],
+  EXPECT_EQ(split_lines(r.fs.files()["quake.Sa"])[0],
             "    Prd  Sa02%Ch00  Sa02%Ch999  Sa05%Ch00  Sa05%Ch999");
 }
 
@@ -595,7 +582,7 @@ TEST(Vol3QuintrelTest, SameStationTwice) {
   InProcessRun r;
   convert_text(r, testing::crlf(lines));
   // The second channel's files replace the first's; the two columns cannot both be read.
-  EXPECT_EQ(lines_of(r.fs.files()["Chn007v3.Hdr"])[8],
+  EXPECT_EQ(split_lines(r.fs.files()["Chn007v3.Hdr"])[8],
             std::string("SECOND CHANNEL OF STATION 7") + std::string(53, ' '));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.stop_message, "*Couldnt open spectra temp file Chn007v3.spc to read");
