@@ -22,80 +22,22 @@ import math
 import os
 import re
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
-import xml.etree.ElementTree as ET
-import zipfile
+
+import sheet_tables
+from sheet_tables import CheckError, find_soffice, run
 
 SKIP = 77
 CONVERT_TIMEOUT = 300  # seconds for Calc to convert all the twins
 RUN_TIMEOUT = 120  # seconds for one conversion of an example
-NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
 
 # The texts hold at most 13 significant digits, so two different texts differ by
 # far more than this; it leaves room only for the last bit of a decimal import.
 REL_TOL = 1e-14
 
 
-class CheckError(Exception):
-    pass
-
-
-def find_soffice():
-    for name in ("soffice", "libreoffice"):
-        path = shutil.which(name)
-        if path:
-            return path
-    return None
-
-
-def run(cmd, cwd, timeout, env=None):
-    """Runs cmd in its own process group; the whole group is killed on a timeout."""
-    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                            start_new_session=True)
-    try:
-        out, _ = proc.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.communicate()
-        raise CheckError(f"{cmd[0]} did not finish within {timeout} s")
-    return proc.returncode, out.decode("utf-8", "replace")
-
-
-# --- the fixed-column files -------------------------------------------------
-
-def cut(line, widths):
-    """The fields of line at widths; extra characters go to the first field."""
-    extra = max(0, len(line) - sum(widths))
-    fields, pos = [], 0
-    for i, w in enumerate(widths):
-        w += extra if i == 0 else 0
-        fields.append(line[pos:pos + w].strip(" "))
-        pos += w
-    return fields
-
-
-def row_widths(name, lines, ncols):
-    """The field widths of a data row of the fixed-column file `name`."""
-    ext = name.rsplit(".", 1)[-1]
-    if re.fullmatch(r"\d{3}", ext):  # pair file: time and acceleration
-        return [11, 11]
-    if ext in ("Sa", "Sv", "Sd", "PSV"):  # period, then a blank and 10 characters each
-        return [7] + [11] * (ncols - 1)
-    # Column file: time in 8 and a blank, then the channels' fields, all of one
-    # width in the examples.
-    rows = lines[1:]
-    lengths = {len(r) for r in rows}
-    if len(lengths) != 1:
-        raise CheckError(f"{name}: rows of different lengths {sorted(lengths)}")
-    rest = lengths.pop() - 9
-    if ncols < 2 or rest % (ncols - 1):
-        raise CheckError(f"{name}: {rest} value characters do not split into {ncols - 1} fields")
-    return [9] + [rest // (ncols - 1)] * (ncols - 1)
-
+# --- fields -----------------------------------------------------------------
 
 # A mantissa, then an exponent: a letter (E or D, any case) with an optional sign,
 # blanks allowed around them, or a bare sign.
@@ -113,63 +55,14 @@ def field_value(text):
     return float(t.replace(" ", ""))
 
 
-def fixed_table(path):
-    """The headings and the data rows (field texts) of a fixed-column file."""
-    with open(path, encoding="latin-1", newline="") as f:
-        lines = f.read().split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    if not lines:
-        raise CheckError(f"{path}: empty")
-    headings = lines[0].split()  # headings are single words set apart by blanks
-    widths = row_widths(os.path.basename(path), lines, len(headings))
-    return headings, [cut(line, widths) for line in lines[1:]]
-
-
-# --- the spreadsheet --------------------------------------------------------
-
-def column_index(ref):
-    letters = re.match(r"[A-Z]+", ref).group(0)
-    n = 0
-    for c in letters:
-        n = n * 26 + ord(c) - ord("A") + 1
-    return n - 1
-
-
-def text_of(elem):
-    return "".join(t.text or "" for t in elem.iter(f"{{{NS['m']}}}t"))
-
-
-def sheet_cells(xlsx):
-    """{(row, column): (kind, value)} of the first sheet; kind 'n' or 's' (text)."""
-    with zipfile.ZipFile(xlsx) as z:
-        names = z.namelist()
-        shared = []
-        if "xl/sharedStrings.xml" in names:
-            root = ET.fromstring(z.read("xl/sharedStrings.xml"))
-            shared = [text_of(si) for si in root.findall("m:si", NS)]
-        sheet = sorted(n for n in names if re.fullmatch(r"xl/worksheets/sheet\d+\.xml", n))[0]
-        root = ET.fromstring(z.read(sheet))
-    cells = {}
-    for row in root.iterfind("m:sheetData/m:row", NS):
-        r = int(row.get("r")) - 1
-        for c in row.iterfind("m:c", NS):
-            t = c.get("t", "n")
-            v = c.find("m:v", NS)
-            if t == "s":
-                cells[(r, column_index(c.get("r")))] = ("s", shared[int(v.text)])
-            elif t == "inlineStr":
-                cells[(r, column_index(c.get("r")))] = ("s", text_of(c.find("m:is", NS)))
-            elif v is not None:
-                cells[(r, column_index(c.get("r")))] = (t, v.text)
-    return cells
-
+# --- the comparison ---------------------------------------------------------
 
 def compare(fixed_path, xlsx):
     """Checks one sheet against its fixed-column file; returns the number of cells."""
     name = os.path.basename(fixed_path)
-    headings, rows = fixed_table(fixed_path)
-    cells = sheet_cells(xlsx)
+    headings, rows = sheet_tables.fixed_table(fixed_path)
+    rows = [[f.strip(" ") for f in fields] for fields in rows]
+    cells = sheet_tables.read_xlsx(xlsx)[0][1]  # the one sheet of an imported twin
     problems = []
     for col, want in enumerate(headings):
         got = cells.pop((0, col), None)
