@@ -16,38 +16,13 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/in"
 
-python3 - "$work/in/quake.v2" "$npts" <<'PY'
-import math, sys
-
-def text(s):
-    return s.upper().ljust(80)[:80] + " "
-
-def ints(values):
-    v = [values.get(k, 0) for k in range(1, 101)]
-    return ["".join("%5d" % x for x in v[i:i + 16]) for i in range(0, 100, 16)]
-
-def reals(values):
-    v = [values.get(k, 0.0) for k in range(1, 101)]
-    return ["".join("%10.3f" % x for x in v[i:i + 8]) for i in range(0, 100, 8)]
-
-npts, dt = int(sys.argv[2]), 0.005
-lines = []
-for chn in (1, 2, 3):
-    lines.append(text("CORRECTED ACCELEROGRAM  VOLUME 2  STATION 3105 CHANNEL %d" % chn))
-    for i in range(2, 26):
-        lines.append(text("HEADER LINE %d OF CHANNEL %d  CEDAR RIDGE FIRE STATION" % (i, chn)))
-    lines += ints({3: chn, 29: 40, 30: 20, 53: npts, 64: npts, 66: npts})
-    lines += reals({61: dt, 74: dt, 75: dt})
-    for kind, (label, fmt, scale) in enumerate(
-            (("ACCEL", "%10.5f", 980.0), ("VELOC", "%10.4f", 9000.0), ("DISPL", "%10.6f", 99.0))):
-        lines.append(text("%d POINTS OF %s DATA EQUALLY SPACED AT %.3f SEC (8F10.%s)"
-                          % (npts, label, dt, fmt[-2])))
-        values = [fmt % (scale * math.sin(0.013 * i + chn + kind) * math.cos(0.0007 * i))
-                  for i in range(npts)]
-        lines += ["".join(values[i:i + 8]) for i in range(0, npts, 8)]
-    lines.append("/&")
-with open(sys.argv[1], "w", newline="") as f:
-    f.write("".join(l + "\r\n" for l in lines))
+# The same real-shaped file as tools/bench_many.py makes.
+python3 - "$(dirname "$0")" "$work/in/quake.v2" "$npts" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from bench_many import volume
+with open(sys.argv[2], "w", newline="") as f:
+    f.write(volume(int(sys.argv[3])))
 PY
 
 files=()
