@@ -152,19 +152,23 @@ std::unique_ptr<ByteSink> HeldTemporaries::move_to_disk(const std::string& path,
   if (gone) return nullptr;
   std::shared_ptr<Pieces> bytes = it->second.bytes;
   files_.erase(it);
+  std::unique_ptr<ByteSink> sink = start_on_disk(path, *bytes, err);
+  bytes->release();
+  return sink;
+}
+
+std::unique_ptr<ByteSink> HeldTemporaries::start_on_disk(const std::string& path,
+                                                         const Pieces& bytes, int& err) {
   std::unique_ptr<ByteSink> sink = disk_.create_new(path, err);
-  if (sink) {
-    for (const std::string& part : bytes->parts) {
-      if (!sink->write(part.data(), part.size())) {
-        err = sink->error();
-        sink->close_unfinished();
-        disk_.remove(path);
-        sink.reset();
-        break;
-      }
+  if (!sink) return nullptr;
+  for (const std::string& part : bytes.parts) {
+    if (!sink->write(part.data(), part.size())) {
+      err = sink->error();
+      sink->close_unfinished();
+      disk_.remove(path);
+      return nullptr;
     }
   }
-  bytes->release();
   return sink;
 }
 
@@ -180,11 +184,9 @@ bool HeldTemporaries::drop(const std::string& path) {
 
 bool HeldTemporaries::write_to_disk(const std::string& path, const Pieces& bytes) {
   int err = 0;
-  std::unique_ptr<ByteSink> sink = disk_.create_new(path, err);
+  std::unique_ptr<ByteSink> sink = start_on_disk(path, bytes, err);
   if (!sink) return false;
-  bool ok = true;
-  for (const std::string& part : bytes.parts) ok = ok && sink->write(part.data(), part.size());
-  if (ok ? sink->close() : (sink->close_unfinished(), false)) return true;
+  if (sink->close()) return true;
   disk_.remove(path);
   return false;
 }

@@ -75,6 +75,9 @@ class HeldTemporaries : public FileSystem {
   bool held(const std::string& path);
   /// Forgets the held file `path`, if any; its memory goes with its last reader.
   bool drop(const std::string& path);
+  /// A file `path` on the disk holding `bytes`, open for more; null, with `err` set and no
+  /// file there, when it could not be made.
+  std::unique_ptr<ByteSink> start_on_disk(const std::string& path, const Pieces& bytes, int& err);
   /// Writes held bytes to the disk under `path`; false, and no file there, when it could not.
   bool write_to_disk(const std::string& path, const Pieces& bytes);
 
