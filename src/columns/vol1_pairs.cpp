@@ -38,6 +38,15 @@ int lines_of(int n) {
   return (2 * n + kFieldsPerLine - 1) / kFieldsPerLine;
 }
 
+// The lines `npts` pairs take, read in chunks of `chunk`.
+std::size_t lines_of_chunks(int npts, int chunk) {
+  std::size_t lines = 0;
+  for (int first = 1; first <= npts; first += chunk) {
+    lines += static_cast<std::size_t>(lines_of(chunk_of(first, npts, chunk)));
+  }
+  return lines;
+}
+
 }  // namespace
 
 // The conversion itself, the same on the run's thread and a helper's: `counts` chunks
@@ -214,9 +223,7 @@ void PairFileWriter::copy_shared(TextReader& in, TextWriter& out, int npts, int 
     long long start = in.offset();
     part->source = start >= 0 ? in.source().reopen_at(start) : nullptr;
     if (part->source && !part->source->reads_on_any_thread()) part->source.reset();
-    std::size_t k = 0;
-    for (int c = 1; c <= n; c += kChunk)
-      k += static_cast<std::size_t>(lines_of(chunk_of(c, n, kChunk)));
+    std::size_t k = lines_of_chunks(n, kChunk);
     bool ended = false;
     if (part->source) {
       ended = in.skip_lines(k, kLineWidth) < k;
@@ -280,10 +287,7 @@ bool PairFileWriter::go_ahead(TextReader& in, const std::string& title, int npts
       {name}, std::min<std::size_t>(run_.jobs.policy().helpers, kMostAhead));
   // The run passes over the lines, every chunk on lines of its own; a file that ends
   // among the pairs fails there, and the helper meets its end too.
-  std::size_t lines = 0;
-  for (int first = 1; first <= npts; first += kChunk) {
-    lines += static_cast<std::size_t>(lines_of(chunk_of(first, npts, kChunk)));
-  }
+  std::size_t lines = lines_of_chunks(npts, kChunk);
   if (in.skip_lines(lines, kLineWidth) < lines) run_.jobs.settle();
   return true;
 }
