@@ -57,11 +57,11 @@ void note_ignored_words(Run& run, const CommandLine& cl) {
 
 // The workbook, when asked for, gathers the files before it; only the plot page,
 // which links to it, comes after.
-void write_workbook(Run& run, const std::string& infile) {
+void write_workbook(Run& run) {
   if (!run.workbook) return;
   run.mesag(run.workbook->finish(*run.channels), 2);
   // The library opens the workbook itself, past the file opening that notes the others.
-  if (run.plot.wanted) run.plot.note_written(output_names(infile).with(".xlsx"));
+  if (run.plot.wanted) run.plot.note_written(run.workbook->name());
 }
 
 // The input is never written, and an input named like the log would be replaced by
@@ -113,6 +113,11 @@ void convert(Run& run, const CommandLine& cl) {
   run.jobs.set_tracing(cl.ktest >= 1);
   run.units.set_writes_behind(policy.helpers > 0);
   if (run.workbook) run.workbook->prepare();
+  // The page's names are known from the start: a page that could not take its name is
+  // refused before anything is converted.
+  if (cl.plot)
+    run.opener.writable_name(
+        plot_page_temp_name(run.opener.writable_name(plot_page_name(cl.infile))));
 
   FileDeleter runner(run.fs, run.outputs, policy.at_most(kRemovalHelpers));
   ChannelSplitter splitter(run, cl.infile, cl.ktest);
@@ -124,7 +129,7 @@ void convert(Run& run, const CommandLine& cl) {
     }
     run.units.close(luin);
     vol3_quintrel(run, cl.infile, runner, cl.ktest);
-    write_workbook(run, cl.infile);
+    write_workbook(run);
     if (cl.plot) PlotPage(run).write(cl.infile, 3, cl.ktest);
     stop_run(" ", 0);
   }
@@ -134,7 +139,7 @@ void convert(Run& run, const CommandLine& cl) {
           80),
       2);
   runner.run("del ?_chn.???");
-  write_workbook(run, cl.infile);
+  write_workbook(run);
   if (cl.plot) PlotPage(run).write(cl.infile, splitter.nVol(), cl.ktest);
 }
 
