@@ -29,8 +29,7 @@ void FileOpener::status_line(int err) {
 }
 
 std::span<const FileId> FileOpener::inputs() const {
-  if (!run_.input_id) return {};
-  return {&*run_.input_id, 1};
+  return run_.input_ids;
 }
 
 // Nothing is written to such a name, and the run cannot go on without the file.
