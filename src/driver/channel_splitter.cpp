@@ -19,6 +19,7 @@
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/parse_format.h"
+#include "volume/record_identity.h"
 #include "volume/stated_spacing.h"
 
 namespace quintrel {
@@ -47,10 +48,6 @@ constexpr const char* kDtChanged[] = {
     "Err: Dsp dt changd in file",
 };
 
-int clamped(long long v) {
-  return static_cast<int>(std::clamp<long long>(v, 0, static_cast<long long>(kLineWidth)));
-}
-
 }  // namespace
 
 bool read_chn_endflag(Run& run, int lu, std::string_view flag, std::string_view channel,
@@ -78,23 +75,39 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
   if (run_.channels) first_row_ = run_.channels->rows().size();
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
+ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::string> more) {
   // Work handed over before a stop reports its own failure first.
   try {
-    return split_channels(lu);
+    return split_channels(lu, more);
   } catch (const Stop&) {
     run_.jobs.settle();
     throw;
   }
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
-  TextReader& in = run_.units.reader(lu);
+// The next channel's first line, from the next input when one ends: the inputs are
+// read as one file, each under its own name for the lines saying where.
+bool ChannelSplitter::next_channel(int lu, std::span<const std::string>& more,
+                                   std::string_view& first) {
+  while (!run_.units.reader(lu).next_line(first)) {
+    if (more.empty()) return false;
+    // Helpers read their blocks again from a source of their own; they end first all the same.
+    run_.jobs.settle();
+    run_.units.close(lu);
+    if (run_.opnfil(lu, more.front(), "input", 2) != 0) stop_run("Input file couldnt be opened");
+    more = more.subspan(1);
+  }
+  return true;
+}
+
+ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
+                                                         std::span<const std::string> more) {
   for (ichn_ = 1;; ++ichn_) {
     if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
     run_.check_interrupt();
     std::string_view first;
-    if (!in.next_line(first)) break;
+    if (!next_channel(lu, more, first)) break;
+    TextReader& in = run_.units.reader(lu);
     if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
     h_.txt[0] = fit(first, kLineWidth);
     first_ = place_of(in);
@@ -204,10 +217,7 @@ void ChannelSplitter::check_channel() {
 void ChannelSplitter::identify() {
   PlotNotes& plot = run_.plot;
   if (ichn_ == 1) {
-    std::string event = h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29)));
-    int station = clamped(static_cast<long long>(h_.Ihdr(30)) + 4);
-    std::string place =
-        h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17);
+    auto [event, place] = record_lines(h_, nVol_);
     run_.jobs.log(event);
     run_.jobs.log(place);
     if (plot.wanted) plot.record_lines = {event, place};
