@@ -15,6 +15,7 @@ enum class FileStatus {
   kFailed,      ///< its run failed, or it could not be converted at all
   kSkipped,     ///< its folder holds an earlier conversion, or is left alone
   kNotStarted,  ///< the batch was stopped before its turn
+  kPassedOver,  ///< a member of an archive that is no volume file (a read-me, a picture)
 };
 
 struct FileReport {
