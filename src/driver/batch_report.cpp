@@ -20,6 +20,8 @@ std::string_view status_word(FileStatus status) {
       return "skipped";
     case FileStatus::kPassedOver:
       return "passed over";
+    case FileStatus::kDoneEarlier:
+      return "done earlier";
     case FileStatus::kNotStarted:
       break;
   }
