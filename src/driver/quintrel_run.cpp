@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "columns/channel_table.h"
+#include "columns/hdr_file.h"
 #include "columns/plot_page.h"
 #include "columns/workbook.h"
 #include "driver/channel_splitter.h"
@@ -57,9 +58,10 @@ void note_ignored_words(Run& run, const CommandLine& cl) {
 
 // The workbook, when asked for, gathers the files before it; only the plot page,
 // which links to it, comes after.
-void write_workbook(Run& run, const std::string& infile) {
+void write_workbook(Run& run, const std::string& infile, RunReport& report) {
   if (!run.workbook) return;
   run.mesag(run.workbook->finish(*run.channels), 2);
+  report.files.push_back(output_names(infile).with(".xlsx"));
   // The library opens the workbook itself, past the file opening that notes the others.
   if (run.plot.wanted) run.plot.note_written(output_names(infile).with(".xlsx"));
 }
@@ -78,7 +80,7 @@ void protect_input(Run& run, const std::string& infile) {
   run.fs.never_write(*run.input_id);
 }
 
-void convert(Run& run, const CommandLine& cl) {
+void convert(Run& run, const CommandLine& cl, RunReport& report) {
   run.csv_twins = cl.csv;
   run.plot.wanted = cl.plot;
   protect_input(run, cl.infile);
@@ -117,6 +119,7 @@ void convert(Run& run, const CommandLine& cl) {
   FileDeleter runner(run.fs, run.outputs, policy.at_most(kRemovalHelpers));
   ChannelSplitter splitter(run, cl.infile, cl.ktest);
   if (splitter.split(luin) == ChannelSplitter::Outcome::kResponse) {
+    report.nVol = 3;
     // The V3 road opens the file again from its start; a pipe would wait for ever.
     if (!run.units.reader(luin).source().rereadable()) {
       stop_run("*Error - V3 file " + cl.infile +
@@ -124,17 +127,18 @@ void convert(Run& run, const CommandLine& cl) {
     }
     run.units.close(luin);
     vol3_quintrel(run, cl.infile, runner, cl.ktest);
-    write_workbook(run, cl.infile);
+    write_workbook(run, cl.infile, report);
     if (cl.plot) PlotPage(run).write(cl.infile, 3, cl.ktest);
     stop_run(" ", 0);
   }
+  report.nVol = splitter.nVol();
   run.check_interrupt();
   run.mesag(
       fit("Headers for each channel are in file ChnNNNv" + std::to_string(splitter.nVol()) + ".hdr",
           80),
       2);
   runner.run("del ?_chn.???");
-  write_workbook(run, cl.infile);
+  write_workbook(run, cl.infile, report);
   if (cl.plot) PlotPage(run).write(cl.infile, splitter.nVol(), cl.ktest);
 }
 
@@ -235,17 +239,18 @@ std::unique_ptr<FolderLock> lock_folder(FileSystem& fs) {
 
 }  // namespace
 
-int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,
-                 const Interrupt* interrupt) {
+RunReport run_quintrel_report(std::span<const std::string> words, Console& console, FileSystem& fs,
+                              Clock& clock, const Interrupt* interrupt) {
   std::unique_ptr<FolderLock> lock;  // outlives the run, whose files it guards
   Run run(console, fs, clock, interrupt);
+  RunReport report;
   int status = 0;
   try {
     CommandLine cl = parse_command_line(words);
     if (cl.help) show_usage(console, cl);
     lock = lock_folder(fs);
     note_ignored_words(run, cl);
-    convert(run, cl);
+    convert(run, cl, report);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
     // A V3 run and the usage text end by a stop too: a signal after their last look
@@ -259,7 +264,22 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
   }
   status = settle_page(run, status);
   console.finish();
-  return status;
+  report.status = status;
+  // The workbook's library writes it past the file opening: it comes last.
+  std::vector<std::string> files = run.outputs.finished_files();
+  files.insert(files.end(), report.files.begin(), report.files.end());
+  report.files.clear();
+  for (const std::string& path : files) {
+    if (!fs.is_regular(path)) continue;  // removed since, as a failed run's page is
+    report.files.push_back(path);
+    if (is_hdr_file_name(path)) ++report.channels;
+  }
+  return report;
+}
+
+int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,
+                 const Interrupt* interrupt) {
+  return run_quintrel_report(words, console, fs, clock, interrupt).status;
 }
 
 }  // namespace quintrel

@@ -1,5 +1,7 @@
 #include "volume/volume_layout.h"
 
+#include <algorithm>
+
 #include "support/text.h"
 
 namespace quintrel {
@@ -55,6 +57,15 @@ void write_header_lines(TextWriter& out, const ChannelHeaders& h, int ntxt, int 
     if ((i + 1) % kRealPerLine == 0 || i + 1 == nrhdr) buf += '\n';
   }
   out.done_direct();
+}
+
+RecordLines identification_lines(const ChannelHeaders& h, int nVol) {
+  auto head = [](const std::string& text, long long n) {
+    return text.substr(0, static_cast<std::size_t>(std::clamp<long long>(n, 0, kLineWidth)));
+  };
+  return {head(h.Txthdr(nVol + 1), h.Ihdr(29)),
+          head(h.Txthdr(nVol + 5), static_cast<long long>(h.Ihdr(30)) + 4) +
+              h.Txthdr(nVol + 3).substr(0, 17)};
 }
 
 }  // namespace quintrel

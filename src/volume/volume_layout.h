@@ -59,4 +59,13 @@ ReadResult read_real_header(TextReader& in, ChannelHeaders& h, int nrhdr);
 /// reals 8 to a line with 3 decimals in 10 characters.
 void write_header_lines(TextWriter& out, const ChannelHeaders& h, int ntxt, int nrhdr);
 
+/// The record's identification, from the first channel of volume `nVol`: the first
+/// `Ihdr`(29) characters of text line `nVol` + 1 (the event), and the first `Ihdr`(30) + 4
+/// characters of line `nVol` + 5 followed by the first 17 of line `nVol` + 3 (the station).
+struct RecordLines {
+  std::string event;
+  std::string station;
+};
+RecordLines identification_lines(const ChannelHeaders& h, int nVol);
+
 }  // namespace quintrel
