@@ -46,15 +46,22 @@ py::array_t<T> take_array(std::vector<T>&& values) {
   return take_array(std::move(values), {n});
 }
 
-std::string trimmed(std::string_view text) {
-  return std::string(trim_right(text));
+// The format's texts are bytes; each byte stands for its own character.
+py::str text_of(std::string_view text) {
+  PyObject* s = PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+  if (!s) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
+py::str trimmed(std::string_view text) {
+  return text_of(trim_right(text));
 }
 
 struct Channel {
   int station_channel = 0;
   bool film = false;
   int volume = 0;
-  std::string description;
+  py::str description;
   py::object component = py::none();
   py::dict units, peaks, time_steps, counts;
   py::list text_header;
@@ -76,7 +83,7 @@ struct Record {
   std::string file;
   int volume = 0;
   bool film = false;
-  std::string event, station;
+  py::str event, station;
   std::vector<std::shared_ptr<Channel>> channels;
   py::object periods = py::none(), dampings = py::none();
 };
@@ -88,7 +95,7 @@ std::shared_ptr<Channel> channel_of(ChannelValues& c) {
   ch->film = h.Ihdr(8) == 1;
   ch->volume = c.nVol;
   ch->description = trimmed(h.Txthdr(c.nVol == 3 ? 9 : c.nVol + 6));
-  for (int i = 0; i < c.ntxt; ++i) ch->text_header.append(h.txt[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < c.ntxt; ++i) ch->text_header.append(text_of(h.txt[static_cast<std::size_t>(i)]));
   ch->int_header = take_array(std::vector<std::int32_t>(h.ints.begin(), h.ints.end()));
   ch->real_header = take_array(
       std::vector<float>(h.reals.begin(), h.reals.begin() + static_cast<std::ptrdiff_t>(c.nrhdr)));
@@ -129,7 +136,9 @@ py::object volume_error() {
   std::string text = f.message;
   if (!f.where.empty()) text += ": " + f.where;
   PyErr_SetObject(volume_error().ptr(),
-                  py::make_tuple(text, f.message, f.where, file, py::none()).ptr());
+                  py::make_tuple(text_of(text), text_of(f.message), text_of(f.where),
+                                 text_of(file), py::none())
+                      .ptr());
   throw py::error_already_set();
 }
 
@@ -199,7 +208,9 @@ py::dict report_dict(const RunReport& report) {
   d["channels"] = report.channels;
   d["rows"] = report.rows;
   d["files"] = report.files;
-  d["messages"] = report.messages;
+  py::list messages;
+  for (const std::string& m : report.messages) messages.append(text_of(m));
+  d["messages"] = messages;
   return d;
 }
 
@@ -241,7 +252,9 @@ py::object convert(py::object path, py::object folder, bool overwrite, bool csv,
     std::string text = f.message.empty() ? "conversion failed" : f.message;
     if (!f.where.empty()) text += ": " + f.where;
     PyErr_SetObject(volume_error().ptr(),
-                    py::make_tuple(text, f.message, f.where, request.input, result).ptr());
+                    py::make_tuple(text_of(text), text_of(f.message), text_of(f.where),
+                                   request.input, result)
+                        .ptr());
     throw py::error_already_set();
   }
   return result;

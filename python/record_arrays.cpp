@@ -1,15 +1,22 @@
 #include "record_arrays.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "columns/csv_twin.h"
 #include "support/fixed_io.h"
 
 namespace quintrel {
 
 double field_value(std::string_view field) {
-  FieldNumber n;
-  return parse_field_number(field, n) ? n.value : std::numeric_limits<double>::quiet_NaN();
+  std::string number;
+  append_csv_value(number, field);
+  double value = 0;
+  const char* end = number.data() + number.size();
+  auto [at, ec] = std::from_chars(number.data(), end, value);
+  bool whole = !number.empty() && ec == std::errc() && at == end;
+  return whole ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 double as_pair_file_shows(float t) {

@@ -265,6 +265,8 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
   status = settle_page(run, status);
   console.finish();
   report.status = status;
+  // The page is written under another name and then given its own.
+  if (status == 0 && run.plot.page_done) report.files.push_back(run.plot.page);
   // The workbook's library writes it past the file opening: it comes last.
   std::vector<std::string> files = run.outputs.finished_files();
   files.insert(files.end(), report.files.begin(), report.files.end());
