@@ -95,7 +95,8 @@ std::shared_ptr<Channel> channel_of(ChannelValues& c) {
   ch->film = h.Ihdr(8) == 1;
   ch->volume = c.nVol;
   ch->description = trimmed(h.Txthdr(c.nVol == 3 ? 9 : c.nVol + 6));
-  for (int i = 0; i < c.ntxt; ++i) ch->text_header.append(text_of(h.txt[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < c.ntxt; ++i)
+    ch->text_header.append(text_of(h.txt[static_cast<std::size_t>(i)]));
   ch->int_header = take_array(std::vector<std::int32_t>(h.ints.begin(), h.ints.end()));
   ch->real_header = take_array(
       std::vector<float>(h.reals.begin(), h.reals.begin() + static_cast<std::ptrdiff_t>(c.nrhdr)));
@@ -135,10 +136,9 @@ py::object volume_error() {
 [[noreturn]] void raise_failure(const ReadFailure& f, const std::string& file) {
   std::string text = f.message;
   if (!f.where.empty()) text += ": " + f.where;
-  PyErr_SetObject(volume_error().ptr(),
-                  py::make_tuple(text_of(text), text_of(f.message), text_of(f.where),
-                                 text_of(file), py::none())
-                      .ptr());
+  PyErr_SetObject(volume_error().ptr(), py::make_tuple(text_of(text), text_of(f.message),
+                                                       text_of(f.where), text_of(file), py::none())
+                                            .ptr());
   throw py::error_already_set();
 }
 
@@ -251,10 +251,9 @@ py::object convert(py::object path, py::object folder, bool overwrite, bool csv,
     }());
     std::string text = f.message.empty() ? "conversion failed" : f.message;
     if (!f.where.empty()) text += ": " + f.where;
-    PyErr_SetObject(volume_error().ptr(),
-                    py::make_tuple(text_of(text), text_of(f.message), text_of(f.where),
-                                   request.input, result)
-                        .ptr());
+    PyErr_SetObject(volume_error().ptr(), py::make_tuple(text_of(text), text_of(f.message),
+                                                         text_of(f.where), request.input, result)
+                                              .ptr());
     throw py::error_already_set();
   }
   return result;

@@ -10,13 +10,27 @@
 namespace quintrel {
 
 double field_value(std::string_view field) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  const char* p = field.data();
+  const char* end = p + field.size();
+  while (p < end && *p == ' ') ++p;
+  while (end > p && end[-1] == ' ') --end;
+  if (p == end) return kNone;
+  std::string_view t(p, static_cast<std::size_t>(end - p));
+  // Most fields are a plain number as they stand: read straight from the line.
+  if (*p == '+') ++p;
+  char c = p < end ? *p : ' ';
+  if ((c >= '0' && c <= '9') || c == '.' || c == '-') {
+    double value = 0;
+    auto [at, ec] = std::from_chars(p, end, value);
+    if (ec == std::errc() && at == end) return value;
+  }
   std::string number;
-  append_csv_value(number, field);
+  append_csv_value(number, t);
   double value = 0;
-  const char* end = number.data() + number.size();
+  end = number.data() + number.size();
   auto [at, ec] = std::from_chars(number.data(), end, value);
-  bool whole = !number.empty() && ec == std::errc() && at == end;
-  return whole ? value : std::numeric_limits<double>::quiet_NaN();
+  return !number.empty() && ec == std::errc() && at == end ? value : kNone;
 }
 
 double as_pair_file_shows(float t) {
@@ -54,7 +68,10 @@ void RecordArrays::block(int kind, int npts, float dt) {
 }
 
 void RecordArrays::fields(std::span<const std::string_view> values) {
-  for (std::string_view f : values) block_->push_back(field_value(f));
+  std::size_t at = block_->size();
+  block_->resize(at + values.size());
+  double* to = block_->data() + at;
+  for (std::string_view f : values) *to++ = field_value(f);
 }
 
 void RecordArrays::pairs(std::span<const float> times, std::span<const float> accs) {
