@@ -240,7 +240,8 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   }
   std::string_view line;
   if (!in.next_line(line)) missing_format_line(in, "Err reading v1 format line", "accel");
-  copy_block(in, lu, 0, "A1", "accel", fit(line, kLineWidth));
+  std::string text = fit(line, kLineWidth);
+  copy_block(in, lu, 0, "A1", "accel", text, text);
   note_kind(0, "ac1");
 }
 
@@ -251,8 +252,10 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
     npts_[k] = h_.Ihdr(b.npts_at);
     std::string_view line;
     if (!in.next_line(line)) missing_format_line(in, b.no_line, b.word);
-    // A film record's blocks always stand 8 values of 10 characters to a line.
-    copy_block(in, lu, k, b.avd, b.word, fit(film_ ? " (8f10.3)" : line, kLineWidth));
+    // A film record's blocks always stand 8 values of 10 characters to a line, whatever
+    // their lines say; the spacing those lines state still holds.
+    std::string text = fit(line, kLineWidth);
+    copy_block(in, lu, k, b.avd, b.word, text, film_ ? fit(" (8f10.3)", kLineWidth) : text);
     note_kind(k, column_extension(b.avd).substr(1));
   }
   if (ktest_ >= 1) {
@@ -266,11 +269,13 @@ void ChannelSplitter::missing_format_line(TextReader& in, const char* message, c
                                                           " format line of " + channel()));
 }
 
+// `line` is the block's announcing line, `format` the line its values are read by.
 void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
-                                 std::string_view word, std::string line) {
+                                 std::string_view word, const std::string& line,
+                                 const std::string& format) {
   Place place = place_of(in);
-  if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), line);
-  parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
+  if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), format);
+  parse_format(run_, format, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
   take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
   std::string block = std::string(word) + " values of " + channel();
   if (run_.sink) {
@@ -284,7 +289,6 @@ void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_v
 
 // The time column follows the spacing the announcing line states where the header's
 // time step is another (older V2 files hold .200 for .020 in Rhdr(74) and Rhdr(75)).
-// A V2 film record's blocks arrive here as " (8f10.3)", whatever their lines say.
 void ChannelSplitter::take_spacing(int kind, std::string_view line, const std::string& where) {
   std::size_t k = static_cast<std::size_t>(kind);
   used_[k] = dt_[k];

@@ -50,7 +50,7 @@ class ChannelSplitter {
   void copy_v2(TextReader& in, int lu);
   [[noreturn]] void missing_format_line(TextReader& in, const char* message, const char* word);
   void copy_block(TextReader& in, int lu, int kind, std::string_view avd, std::string_view word,
-                  std::string line);
+                  const std::string& line, const std::string& format);
   void take_spacing(int kind, std::string_view line, const std::string& where);
   void end_channel(int lu);
   void assemble(int nChns);
