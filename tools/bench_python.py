@@ -82,7 +82,7 @@ def main():
               f"{arrays / 2**20:.0f} MiB; the rest {(held - arrays) / 2**20:.1f} MiB")
 
         small = folder / "small.v2"
-        make("v2", small, 3, 15000)
+        make("v2", small, 3, 13000)
         size = small.stat().st_size / 1e6
         convert(program, folder, small.name, cpu)
         t_small = median_time(lambda: quintrel.read(small), max(a.runs, 20))
