@@ -18,6 +18,7 @@
 #include "platform/reading_file_system.h"
 #include "record_arrays.h"
 #include "support/text.h"
+#include "volume/record_identity.h"
 
 namespace py = pybind11;
 
@@ -188,9 +189,9 @@ Record read(py::object source) {
     const ChannelValues& first = arrays.channels.front();
     r.volume = first.nVol;
     r.film = first.nVol != 3 && first.film;
-    RecordLines lines = identification_lines(first.headers, first.nVol);
+    RecordLines lines = record_lines(first.headers, first.nVol);
     r.event = trimmed(lines.event);
-    r.station = trimmed(lines.station);
+    r.station = trimmed(lines.place);
   }
   for (ChannelValues& c : arrays.channels) r.channels.push_back(channel_of(c));
   if (r.volume == 3 && !r.channels.empty()) {

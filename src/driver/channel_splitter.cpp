@@ -20,6 +20,7 @@
 #include "support/where.h"
 #include "volume/parse_format.h"
 #include "volume/record_sink.h"
+#include "volume/record_identity.h"
 #include "volume/stated_spacing.h"
 
 namespace quintrel {
@@ -75,23 +76,39 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
   if (run_.channels) first_row_ = run_.channels->rows().size();
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
+ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::string> more) {
   // Work handed over before a stop reports its own failure first.
   try {
-    return split_channels(lu);
+    return split_channels(lu, more);
   } catch (const Stop&) {
     run_.jobs.settle();
     throw;
   }
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
-  TextReader& in = run_.units.reader(lu);
+// The next channel's first line, from the next input when one ends: the inputs are
+// read as one file, each under its own name for the lines saying where.
+bool ChannelSplitter::next_channel(int lu, std::span<const std::string>& more,
+                                   std::string_view& first) {
+  while (!run_.units.reader(lu).next_line(first)) {
+    if (more.empty()) return false;
+    // Helpers read their blocks again from a source of their own; they end first all the same.
+    run_.jobs.settle();
+    run_.units.close(lu);
+    if (run_.opnfil(lu, more.front(), "input", 2) != 0) stop_run("Input file couldnt be opened");
+    more = more.subspan(1);
+  }
+  return true;
+}
+
+ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
+                                                         std::span<const std::string> more) {
   for (ichn_ = 1;; ++ichn_) {
     if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
     run_.check_interrupt();
     std::string_view first;
-    if (!in.next_line(first)) break;
+    if (!next_channel(lu, more, first)) break;
+    TextReader& in = run_.units.reader(lu);
     if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
     h_.txt[0] = fit(first, kLineWidth);
     first_ = place_of(in);
@@ -129,6 +146,16 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
 
 // False for a response channel, which leaves this road.
 bool ChannelSplitter::take_volume() {
+  // A file of the newer text format: read on as a volume file, it would fail in its
+  // headers as if it were damaged.
+  if (!cosmos_format_statement(h_.txt[0]).empty()) {
+    run_.nerrmsg(
+        "Error - file in the COSMOS strong-motion format, not the volume format this program "
+        "reads; Stop",
+        2,
+        where_line(first_,
+                   quoted(h_.txt[0]) + " is the first line of a COSMOS strong-motion file"));
+  }
   int vol = volume_word(lowered(h_.txt[0]));
   if (vol == 3) return false;
   if (vol == 0) {
@@ -206,10 +233,10 @@ void ChannelSplitter::check_channel() {
 void ChannelSplitter::identify() {
   PlotNotes& plot = run_.plot;
   if (ichn_ == 1) {
-    RecordLines lines = identification_lines(h_, nVol_);
-    run_.jobs.log(lines.event);
-    run_.jobs.log(lines.station);
-    if (plot.wanted) plot.record_lines = {lines.event, lines.station};
+    auto [event, place] = record_lines(h_, nVol_);
+    run_.jobs.log(event);
+    run_.jobs.log(place);
+    if (plot.wanted) plot.record_lines = {event, place};
   }
   run_.jobs.log(h_.Txthdr(nVol_ + 6));
 }

@@ -23,6 +23,7 @@
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/record_sink.h"
+#include "volume/record_identity.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {
@@ -34,10 +35,11 @@ void Vol3Conversion::convert(CommandRunner& runner) {
   luV3_ = run_.nextlu();
   luHdr_ = run_.nextlu();
   luSpc_ = run_.nextlu();
-  check(run_.opnfil(luV3_, infile_, "input", 2), "V3file couldnt be opened, ier");
-
+  next_input();
   for (int iChn = 1; iChn <= kMaxChannels; ++iChn) {
-    if (!read_channel(iChn)) break;
+    bool got = read_channel(iChn);
+    while (!got && next_input()) got = read_channel(iChn);
+    if (!got) break;
     nChns_ = iChn;
   }
   if (nChns_ <= 0) {
@@ -61,6 +63,15 @@ void Vol3Conversion::convert(CommandRunner& runner) {
   }
   run_.console.line("(Header files for each channel are in files ChnNNNv3.Hdr)");
   if (ktest_ == 0) runner.run("del chn???v3.spc");
+}
+
+// The next input on the V3 unit, after the one before it ends; false when none is left.
+bool Vol3Conversion::next_input() {
+  if (inputs_.empty()) return false;
+  run_.units.close(luV3_);
+  check(run_.opnfil(luV3_, inputs_.front(), "input", 2), "V3file couldnt be opened, ier");
+  inputs_ = inputs_.subspan(1);
+  return true;
 }
 
 // One channel; false when its text header meets the end of the file.
@@ -153,11 +164,11 @@ void Vol3Conversion::check_counts(int iChn) {
 void Vol3Conversion::log_identification(int iChn) {
   PlotNotes& plot = run_.plot;
   if (iChn == 1) {
-    RecordLines lines = identification_lines(h_, 3);
-    run_.mesag(lines.event, 2);
-    run_.mesag(lines.station, 2);
+    auto [event, place] = record_lines(h_, 3);
+    run_.mesag(event, 2);
+    run_.mesag(place, 2);
     if (plot.wanted) {
-      plot.record_lines = {lines.event, lines.station};
+      plot.record_lines = {event, place};
       for (const std::string& t : h_.txt) {
         for (const char* kind : {"Sa", "Sv", "Sd", "PSV"}) plot.note_unit(kind, t, kind);
       }
@@ -328,7 +339,12 @@ void Vol3Conversion::write_header_file() {
 }  // namespace v3_road
 
 int vol3_quintrel(Run& run, const std::string& infile, CommandRunner& runner, int ktest) {
-  v3_road::Vol3Conversion conversion(run, infile, ktest);
+  return vol3_quintrel(run, std::span<const std::string>(&infile, 1), infile, runner, ktest);
+}
+
+int vol3_quintrel(Run& run, std::span<const std::string> inputs, const std::string& base,
+                  CommandRunner& runner, int ktest) {
+  v3_road::Vol3Conversion conversion(run, inputs, base, ktest);
   conversion.convert(runner);
   return 0;
 }

@@ -28,8 +28,14 @@ inline constexpr int kMaxTextLines = 30;
 inline constexpr int kMaxRealHeader = 100;
 
 /// The volume number named by a channel's lower-cased first line: 1 "uncorrected ",
-/// 2 "corrected ", 3 "response"; 0 when the line carries no volume word.
+/// 2 "corrected ", 3 "response"; 0 when the line carries no volume word, or opens a
+/// file of the COSMOS strong-motion format, whose first words are the same.
 int volume_word(std::string_view lowered_line);
+
+/// The "(Format v01.20 with 13 text lines)" statement of a first line of the COSMOS
+/// strong-motion format, as it stands in `line` (letters in any case, blanks around the
+/// words free); empty when the line holds none.
+std::string_view cosmos_format_statement(std::string_view line);
 
 /// Text lines and real values of the headers of volume `nVol` (1, 2 or 3).
 int text_lines_of(int nVol);
@@ -58,14 +64,5 @@ ReadResult read_real_header(TextReader& in, ChannelHeaders& h, int nrhdr);
 /// characters, the 100 integers 16 to a line in 5 characters, the first `nrhdr`
 /// reals 8 to a line with 3 decimals in 10 characters.
 void write_header_lines(TextWriter& out, const ChannelHeaders& h, int ntxt, int nrhdr);
-
-/// The record's identification, from the first channel of volume `nVol`: the first
-/// `Ihdr`(29) characters of text line `nVol` + 1 (the event), and the first `Ihdr`(30) + 4
-/// characters of line `nVol` + 5 followed by the first 17 of line `nVol` + 3 (the station).
-struct RecordLines {
-  std::string event;
-  std::string station;
-};
-RecordLines identification_lines(const ChannelHeaders& h, int nVol);
 
 }  // namespace quintrel

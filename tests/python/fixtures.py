@@ -22,19 +22,23 @@ class Case:
         status = folder / "status"
         self.status = int(status.read_text().strip()) if status.exists() else 0
         self.stderr = (folder / "stderr").read_text() if (folder / "stderr").exists() else ""
-        self.input = self._input()
+        self.inputs = self._inputs()
+        # The module reads one file; the channel files of one record joined by one run
+        # are the command line's.
+        self.input = self.inputs[0] if len(self.inputs) == 1 else None
 
-    def _input(self):
-        """The file the words name, looked up without regard to case as the program does."""
+    def _inputs(self):
+        """The files the words name, looked up without regard to case as the program does."""
         root = self.folder / "input"
         if not root.is_dir():
-            return None
+            return []
         files = {str(p.relative_to(root)).lower(): p for p in root.rglob("*") if p.is_file()}
+        named = []
         for word in self.words:
             word = word[2:] if word.startswith("./") else word
             if word.lower() in files and word.lower() != "quintrel.log":
-                return files[word.lower()]
-        return None
+                named.append(files[word.lower()])
+        return named
 
     def outputs(self):
         expected = self.folder / "expected"
