@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/reading_file_system.h"
@@ -104,6 +105,20 @@ TEST(RecordReading, EveryTruncationEndsInAResultOrAFailure) {
     if (f) {
       EXPECT_FALSE(f->message.empty()) << n;
     }
+  }
+}
+
+TEST(RecordReading, TwoThreadsReadTwoFilesAsEachReadsAlone) {
+  const std::string files[] = {example("quake_v2.v2"), example("quake_v3.v3")};
+  Trace alone[2], together[2];
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(read_bytes(files[i], alone[i]));
+  std::thread a([&] { EXPECT_FALSE(read_bytes(files[0], together[0])); });
+  std::thread b([&] { EXPECT_FALSE(read_bytes(files[1], together[1])); });
+  a.join();
+  b.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(together[i].events, alone[i].events);
+    EXPECT_EQ(together[i].values, alone[i].values);
   }
 }
 
