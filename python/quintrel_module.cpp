@@ -101,6 +101,8 @@ std::shared_ptr<Channel> channel_of(ChannelValues& c) {
   ch->int_header = take_array(std::vector<std::int32_t>(h.ints.begin(), h.ints.end()));
   ch->real_header = take_array(
       std::vector<float>(h.reals.begin(), h.reals.begin() + static_cast<std::ptrdiff_t>(c.nrhdr)));
+  for (const auto& [kind, peak] : c.peaks)
+    ch->peaks[py::str(kind)] = py::make_tuple(peak.first, peak.second);
   if (c.nVol == 3) {
     py::ssize_t nd = static_cast<py::ssize_t>(c.dampings.size());
     py::ssize_t np = static_cast<py::ssize_t>(c.periods.size());
@@ -175,6 +177,7 @@ Record read(py::object source) {
       ReadingFileSystem fs =
           bytes ? ReadingFileSystem::of_bytes(name, bytes) : ReadingFileSystem::of_path(name);
       failure = read_record(fs, name, arrays);
+      if (!failure) arrays.take_peaks();
     }
   }
   if (missing) raise_missing(name);

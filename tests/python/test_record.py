@@ -88,3 +88,21 @@ def test_public_names_have_docstrings():
         assert getattr(quintrel, name).__doc__, name
     assert "Ihdr(1)" in quintrel.Channel.__doc__
     assert "path_or_bytes" in quintrel.read.__doc__
+
+
+@pytest.mark.parametrize("example", ["quake_v1.v1", "film_v1.v1", "quake_v2.v2", "quake_v3.v3"])
+def test_peaks_are_the_first_of_the_largest_values_with_their_times(example):
+    record = quintrel.read(EXAMPLES / example)
+    for ch in record.channels:
+        kinds = ("sa", "sv", "sd", "psv") if record.volume == 3 else ("acc", "vel", "dis")
+        for kind in kinds:
+            values = getattr(ch, kind)
+            name = {"psv": "PSV"}.get(kind, kind.capitalize()) if record.volume == 3 else kind
+            if values is None:
+                assert name not in ch.peaks
+                continue
+            flat = values.ravel()
+            i = int(np.nanargmax(np.abs(flat)))
+            times = (np.tile(ch.periods, len(ch.dampings)) if record.volume == 3
+                     else ch.time_of(kind))
+            assert ch.peaks[name] == (flat[i], times[i])
