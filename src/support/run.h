@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "platform/clock.h"
@@ -56,7 +57,7 @@ struct Run {
   ChannelTable* channels = nullptr;
   /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
   Workbook* workbook = nullptr;
-  std::optional<FileId> input_id;  ///< the input file, which is never written
+  std::vector<FileId> input_ids;  ///< the input files, which are never written
   /// Where a reading hands the headers and values; none when null, for a conversion,
   /// which writes files instead.
   RecordSink* sink = nullptr;
