@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "columns/channel_table.h"
+#include "driver/v2_blocks.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -19,39 +20,12 @@
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/parse_format.h"
+#include "volume/record_identity.h"
 #include "volume/stated_spacing.h"
 
 namespace quintrel {
 
-namespace {
-
-constexpr float kDtTolerance = 0.001f;
-
-// The blocks of a V2 channel, in file order.
-struct V2Block {
-  const char* avd;
-  int dt_at;    // Rhdr index of the time step
-  int npts_at;  // Ihdr index of the value count
-  const char* word;
-  const char* no_line;  // stop message when the announcing line is missing
-};
-constexpr V2Block kV2Blocks[] = {
-    {"A", 61, 53, "accel", "Err reading v2 accel format line"},
-    {"V", 74, 64, "veloc", "Err reading v2 veloc format line"},
-    {"D", 75, 66, "displ", "Err reading v2 displ format line"},
-};
-
-constexpr const char* kDtChanged[] = {
-    "Err - Accel dt changd in file",
-    "Err: Vel dt change in file",
-    "Err: Dsp dt changd in file",
-};
-
-int clamped(long long v) {
-  return static_cast<int>(std::clamp<long long>(v, 0, static_cast<long long>(kLineWidth)));
-}
-
-}  // namespace
+using namespace v2_blocks;
 
 bool read_chn_endflag(Run& run, int lu, std::string_view flag, std::string_view channel,
                       std::string* seen) {
@@ -78,23 +52,39 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
   if (run_.channels) first_row_ = run_.channels->rows().size();
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
+ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::string> more) {
   // Work handed over before a stop reports its own failure first.
   try {
-    return split_channels(lu);
+    return split_channels(lu, more);
   } catch (const Stop&) {
     run_.jobs.settle();
     throw;
   }
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
-  TextReader& in = run_.units.reader(lu);
+// The next channel's first line, from the next input when one ends: the inputs are
+// read as one file, each under its own name for the lines saying where.
+bool ChannelSplitter::next_channel(int lu, std::span<const std::string>& more,
+                                   std::string_view& first) {
+  while (!run_.units.reader(lu).next_line(first)) {
+    if (more.empty()) return false;
+    // Helpers read their blocks again from a source of their own; they end first all the same.
+    run_.jobs.settle();
+    run_.units.close(lu);
+    if (run_.opnfil(lu, more.front(), "input", 2) != 0) stop_run("Input file couldnt be opened");
+    more = more.subspan(1);
+  }
+  return true;
+}
+
+ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
+                                                         std::span<const std::string> more) {
   for (ichn_ = 1;; ++ichn_) {
     if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
     run_.check_interrupt();
     std::string_view first;
-    if (!in.next_line(first)) break;
+    if (!next_channel(lu, more, first)) break;
+    TextReader& in = run_.units.reader(lu);
     h_.txt[0] = fit(first, kLineWidth);
     first_ = place_of(in);
     if (ichn_ > kMaxChannels) {
@@ -123,9 +113,10 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
   run_.jobs.settle();
   // A file without a channel has nothing to convert: a success would be a false report.
   if (ichn_ == 1) {
-    stop_run_at("Error - file " + infile_ + " holds no channel; Stop",
-                where_line(place_of(in, true), "before the first line of a channel"),
-                StopKind::kLogged);
+    stop_run_at(
+        "Error - file " + infile_ + " holds no channel; Stop",
+        where_line(place_of(run_.units.reader(lu), true), "before the first line of a channel"),
+        StopKind::kLogged);
   }
   take_peaks(ichn_ - 1);
   assemble(ichn_ - 1);
@@ -208,21 +199,12 @@ void ChannelSplitter::check_channel() {
   }
 }
 
-std::string ChannelSplitter::count_where(int k, long long n, const std::string& what) const {
-  std::string meaning = "the number of " + what + " of " + channel();
-  if (k == 28) meaning += ", as integer header value 33 is 0";
-  return int_header_where(first_, ntxt_, k, std::to_string(n), meaning);
-}
-
 // The channel's lines for the log: the record's identification for the first
 // channel, the channel's own description for every channel.
 void ChannelSplitter::identify() {
   PlotNotes& plot = run_.plot;
   if (ichn_ == 1) {
-    std::string event = h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29)));
-    int station = clamped(static_cast<long long>(h_.Ihdr(30)) + 4);
-    std::string place =
-        h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17);
+    auto [event, place] = record_lines(h_, nVol_);
     run_.jobs.log(event);
     run_.jobs.log(place);
     if (plot.wanted) plot.record_lines = {event, place};
@@ -255,7 +237,8 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   }
   std::string_view line;
   if (!in.next_line(line)) missing_format_line(in, "Err reading v1 format line", "accel");
-  copy_block(in, lu, 0, "A1", "accel", fit(line, kLineWidth));
+  std::string text = fit(line, kLineWidth);
+  copy_block(in, lu, 0, "A1", "accel", text, text);
   note_kind(0, "ac1");
 }
 
@@ -266,8 +249,10 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
     npts_[k] = h_.Ihdr(b.npts_at);
     std::string_view line;
     if (!in.next_line(line)) missing_format_line(in, b.no_line, b.word);
-    // A film record's blocks always stand 8 values of 10 characters to a line.
-    copy_block(in, lu, k, b.avd, b.word, fit(film_ ? " (8f10.3)" : line, kLineWidth));
+    // A film record's blocks always stand 8 values of 10 characters to a line, whatever
+    // their lines say; the spacing those lines state still holds.
+    std::string text = fit(line, kLineWidth);
+    copy_block(in, lu, k, b.avd, b.word, text, film_ ? fit(" (8f10.3)", kLineWidth) : text);
     note_kind(k, column_extension(b.avd).substr(1));
   }
   if (ktest_ >= 1) {
@@ -281,12 +266,14 @@ void ChannelSplitter::missing_format_line(TextReader& in, const char* message, c
                                                           " format line of " + channel()));
 }
 
+// `line` is the block's announcing line, `format` the line its values are read by.
 void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
-                                 std::string_view word, std::string line) {
+                                 std::string_view word, const std::string& line,
+                                 const std::string& format) {
   Place place = place_of(in);
   announced_[static_cast<std::size_t>(kind)] = place.line;
-  if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), line);
-  parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
+  if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), format);
+  parse_format(run_, format, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
   take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
   tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_,
                          std::string(word) + " values of " + channel());
@@ -295,7 +282,6 @@ void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_v
 
 // The time column follows the spacing the announcing line states where the header's
 // time step is another (older V2 files hold .200 for .020 in Rhdr(74) and Rhdr(75)).
-// A V2 film record's blocks arrive here as " (8f10.3)", whatever their lines say.
 void ChannelSplitter::take_spacing(int kind, std::string_view line, const std::string& where) {
   std::size_t k = static_cast<std::size_t>(kind);
   used_[k] = dt_[k];
@@ -340,32 +326,6 @@ void ChannelSplitter::end_channel(int lu) {
     minPts_[i] = std::min(minPts_[i], npts_[i]);
     counts_[i][static_cast<std::size_t>(ichn_ - 1)] = npts_[i];
   }
-}
-
-// The real header values that give the time steps: V1 holds its step in milliseconds.
-std::array<float, 3> ChannelSplitter::header_steps() const {
-  if (nVol_ == 1) return {h_.Rhdr(13), 0, 0};
-  return {h_.Rhdr(kV2Blocks[0].dt_at), h_.Rhdr(kV2Blocks[1].dt_at), h_.Rhdr(kV2Blocks[2].dt_at)};
-}
-
-// Where the channel's step parts from the first channel's: its real header, or, when
-// the headers agree, the announcing line whose stated spacing the time column takes.
-void ChannelSplitter::step_changed(int kind) {
-  std::size_t k = static_cast<std::size_t>(kind);
-  std::string word = nVol_ == 1 ? "accel" : kV2Blocks[k].word;
-  if (std::fabs(dt_[k] - refDt_[k]) > kDtTolerance) {
-    int at = nVol_ == 1 ? 13 : kV2Blocks[k].dt_at;
-    stop_run_at(kDtChanged[k],
-                real_header_where(first_, ntxt_, at, shortest_text(header_steps()[k]),
-                                  "the " + word + " time step of " + channel() +
-                                      "; channel 1 has " + shortest_text(refStep_[k])));
-  }
-  // A film channel has no announcing line; its first line stands for it.
-  stop_run_at(kDtChanged[k],
-              where_line(announced_[k] > 0 ? Place{first_.file, announced_[k]} : first_,
-                         "the " + word + " values of " + channel() + " are spaced " +
-                             header_time_step(used_[k]) + " sec, those of channel 1 " +
-                             header_time_step(refUsed_[k]) + " sec"));
 }
 
 void ChannelSplitter::assemble(int nChns) {

@@ -187,6 +187,10 @@ TEST(BatchTable, QuotesFieldsAsCsvWants) {
       {"two\nlines", "\"two\nlines\""},
       {"cr\r", "\"cr\r\""},
       {"Error - file not a DORVA data file; Stop", "Error - file not a DORVA data file; Stop"},
+      {"=cmd.v2", "'=cmd.v2"},  // no spreadsheet runs a name as a formula
+      {"-x,y", "\"'-x,y\""},
+      {"1000/999", "1000/999"},
+      {" padded ", " padded "},
   };
   for (const Row& r : rows) EXPECT_EQ(csv_field(r.text), r.field) << r.text;
 }

@@ -1,8 +1,7 @@
 // Every failing case folder below tests/data/e2e says where its failure was met.
 // A failure in the record names the input file and a line of it that exists; a
-// failure before the record is read (the command line, the log file, opening the
-// input) names the word or file it is about. The cases' standard error is what the
-// program shows: the fixture test checks that byte for byte.
+// failure before the record is read names the word or file it is about. The cases' standard error
+// is what the program shows: the fixture test checks that byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +19,14 @@ namespace fs = std::filesystem;
 namespace quintrel::testing {
 namespace {
 
-// The cases that end before a line of the record is read, with what each names.
+// The cases that end before the conversion reads the record (the command line, the
+// log file, opening the input, the check that the inputs are one record's files),
+// with what each names.
 const std::map<std::string, std::string> kBeforeTheRecord = {
+    {"join_refused_mixed_kinds", "Not one record: valley.v1 is"},
+    {"join_refused_not_volume", "Not one record: other.v2 is"},
+    {"join_refused_other_station", "Not one record: chan012.v2 has"},
+    {"join_refused_same_channel", "Not one record: again.v2 has"},
     {"cli_words_without_name", "\"csv\""},
     {"start_bad_ktest_digit", "\"ktest=x\""},
     {"start_input_named_like_log", "\"quintrel.log\""},
