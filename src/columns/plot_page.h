@@ -50,7 +50,7 @@ class PlotPage {
   const KindFacts* table_facts(const std::string& kind, const std::string& heading) const;
   void head(std::string& out, const std::string& infile, int nVol);
   void channel_table(std::string& out);
-  void files_list(std::string& out, const std::string& page);
+  void files_list(std::string& out);
   Run& run_;
   int lu_in_ = -1;
   int lu_out_ = -1;

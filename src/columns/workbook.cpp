@@ -20,6 +20,7 @@
 #include "columns/xlsx_library.h"
 #include "columns/zip_check.h"
 #include "platform/file_system.h"
+#include "platform/output_rule.h"
 #include "platform/text_file.h"
 #include "support/progress.h"
 #include "support/run.h"
@@ -38,29 +39,6 @@ constexpr int kMaxRows = 1048576;  // rows a sheet holds
 std::mutex& library_turns() {
   static std::mutex turns;
   return turns;
-}
-
-// Why a name cannot take the workbook, or "": a link is replaced, never written through.
-std::string unusable(Run& run, const std::string& name) {
-  switch (run.fs.kind_of(name)) {
-    case NameKind::kMissing:
-    case NameKind::kLink:
-      return "";
-    case NameKind::kRegular:
-      if (run.input_id && run.fs.identity(name) == run.input_id) {
-        return name + " is the input file itself";
-      }
-      return "";
-    case NameKind::kDirectory:
-      return name + " is a directory, not a regular file";
-    case NameKind::kFifo:
-      return name + " is a FIFO, not a regular file";
-    case NameKind::kDevice:
-      return name + " is a device, not a regular file";
-    case NameKind::kOther:
-      break;
-  }
-  return name + " is not a regular file";
 }
 
 // The bytes of a file read as its progress.
@@ -136,12 +114,11 @@ void Workbook::check(int error) {
 void Workbook::prepare() {
   if (!lib_) lib_ = std::make_unique<XlsxLibrary>();
   if (!lib_->ok()) fail(lib_->error());
+  // Both names follow the rule of every output; an existing spelling is kept.
+  name_ = run_.opener.writable_name(name_);
+  temp_ = run_.opener.writable_name(workbook_temp_name(name_));
   if (run_.fs.native_path(temp_).empty()) {
     fail("its folder is not on a disk the workbook library can write");
-  }
-  for (const std::string& n : {name_, temp_}) {
-    std::string why = unusable(run_, n);
-    if (!why.empty()) fail(why);
   }
 }
 
@@ -149,8 +126,8 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
   if (!wb_) {
     prepare();
     native_ = run_.fs.native_path(temp_);
-    // A leftover of an earlier run, or a link, must not be written through.
-    if (run_.fs.kind_of(temp_) != NameKind::kMissing) run_.fs.remove(temp_);
+    // A leftover of an earlier run goes; the library makes the file anew.
+    if (run_.fs.is_regular(temp_)) run_.fs.remove(temp_);
     std::size_t cut = native_.find_last_of('/');
     tmpdir_ = cut == std::string::npos ? "." : native_.substr(0, cut == 0 ? 1 : cut);
     lxw_workbook_options options{};
@@ -340,7 +317,10 @@ std::string Workbook::finish(const ChannelTable& table) {
   // it failed); the library then writes it from the start.
   int err = 0;
   std::unique_ptr<ByteSink> made = run_.fs.create_new(temp_, err);
-  if (!made && (err == kErrNotRegular || err == kErrProtected)) fail(unusable(run_, temp_));
+  if (!made && (err == kErrNotRegular || err == kErrProtected)) {
+    drop();
+    run_.opener.writable_name(temp_);
+  }
   if (!made || !made->close()) fail(std::strerror(made ? made->error() : err));
   made.reset();
   lxw_workbook* wb = wb_;
@@ -362,7 +342,10 @@ std::string Workbook::finish(const ChannelTable& table) {
   // The library cannot tell that its own temporary files were cut short.
   if (!fault.empty()) fail(fault);
   // What stands at the name now is checked again: the run took its time.
-  if (std::string why = unusable(run_, name_); !why.empty()) fail(why);
+  if (!unwritable(run_.fs, name_, run_.opener.inputs()).empty()) {
+    drop();
+    run_.opener.writable_name(name_);
+  }
   if (!run_.fs.rename(temp_, name_, err)) fail(std::strerror(err));
   native_.clear();
   return "File " + name_ + " written as a workbook of " + std::to_string(sheets_) + " sheets.";
