@@ -18,8 +18,10 @@
 #include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
+#include "volume/block_kinds.h"
 #include "volume/parse_format.h"
 #include "volume/stated_spacing.h"
+#include "volume/stated_units.h"
 
 namespace quintrel {
 
@@ -211,6 +213,10 @@ void ChannelSplitter::identify() {
     run_.jobs.log(event);
     run_.jobs.log(place);
     if (plot.wanted) plot.record_lines = {event, place};
+    if (run_.channels) {
+      run_.channels->station = std::string(trim(h_.Txthdr(nVol_ + 5).substr(0, station)));
+      run_.channels->start_time = start_time_stated(text_lines());
+    }
   }
   run_.jobs.log(h_.Txthdr(nVol_ + 6));
 }
@@ -225,10 +231,7 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   used_[0] = dt_[0];
   npts_[0] = v1_count();
   if (film_) {
-    // A film channel has no announcing line: its text header names the unit.
-    if (run_.plot.wanted) {
-      for (const std::string& t : h_.txt) run_.plot.note_unit("pairs", t, "acceleration");
-    }
+    announced_.clear();  // a film channel's text header names the unit
     pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
     note_kind(0, "pairs");
     // No temporary file: a later digital channel's assembly stops at this one.
@@ -237,6 +240,7 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   }
   std::string_view line;
   if (!in.next_line(line)) missing_format_line(in, "Err reading v1 format line", "accel");
+  announced_ = fit(line, kLineWidth);
   copy_block(in, lu, 0, "A1", "accel", fit(line, kLineWidth));
   note_kind(0, "ac1");
 }
@@ -248,6 +252,7 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
     npts_[k] = h_.Ihdr(b.npts_at);
     std::string_view line;
     if (!in.next_line(line)) missing_format_line(in, b.no_line, b.word);
+    announced_ = fit(line, kLineWidth);
     // A film record's blocks always stand 8 values of 10 characters to a line.
     copy_block(in, lu, k, b.avd, b.word, fit(film_ ? " (8f10.3)" : line, kLineWidth));
     note_kind(k, column_extension(b.avd).substr(1));
@@ -266,7 +271,6 @@ void ChannelSplitter::missing_format_line(TextReader& in, const char* message, c
 void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
                                  std::string_view word, std::string line) {
   Place place = place_of(in);
-  if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), line);
   parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
   take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
   tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_,
@@ -347,6 +351,11 @@ void ChannelSplitter::note_channel() {
   if (!run_.channels) return;
   ChannelRow& row = run_.channels->add(StaChn_, nVol_, h_.Txthdr(nVol_ + 6));
   row.film = nVol_ == 1 && film_;
+  row.component = component_stated(h_.Txthdr(nVol_ + 6));
+}
+
+std::span<const std::string> ChannelSplitter::text_lines() const {
+  return std::span<const std::string>(h_.txt).first(static_cast<std::size_t>(ntxt_));
 }
 
 // The facts of one kind of the channel just copied; a film channel's pairs are read
@@ -356,6 +365,8 @@ void ChannelSplitter::note_kind(int kind, std::string_view name) {
   KindFacts& f = run_.channels->row(first_row_ + static_cast<std::size_t>(ichn_ - 1)).kind(name);
   int n = npts_[static_cast<std::size_t>(kind)];
   f.count = n;
+  if (const BlockKind* b = find_block_kind(name))
+    f.unit = unit_stated(*b, announced_, text_lines());
   if (nVol_ == 1 && film_) {
     std::string chn = zero_padded(StaChn_, 3);
     peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,8 @@ class ChannelSplitter {
   void end_channel(int lu);
   void assemble(int nChns);
   void note_channel();
+  /// The text header lines of the channel being read.
+  std::span<const std::string> text_lines() const;
   void note_kind(int kind, std::string_view name);
   void take_peaks(int nChns);
   int v1_count() const;
@@ -62,6 +65,7 @@ class ChannelSplitter {
 
   Run& run_;
   std::string infile_;
+  std::string announced_;  ///< the announcing line of the block just read; none for film pairs
   int ktest_;
   int nVol_ = 0;
   int ntxt_ = 0, nrhdr_ = 0;

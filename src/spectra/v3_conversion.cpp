@@ -22,6 +22,7 @@
 #include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
+#include "volume/stated_units.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {
@@ -154,11 +155,10 @@ void Vol3Conversion::log_identification(int iChn) {
     std::string place = head(h_.Txthdr(8), h_.Ihdr(30) + 4) + h_.Txthdr(6).substr(0, 17);
     run_.mesag(event, 2);
     run_.mesag(place, 2);
-    if (plot.wanted) {
-      plot.record_lines = {event, place};
-      for (const std::string& t : h_.txt) {
-        for (const char* kind : {"Sa", "Sv", "Sd", "PSV"}) plot.note_unit(kind, t, kind);
-      }
+    if (plot.wanted) plot.record_lines = {event, place};
+    if (run_.channels) {
+      run_.channels->station = std::string(trim(head(h_.Txthdr(8), h_.Ihdr(30) + 4)));
+      run_.channels->start_time = start_time_stated(h_.txt);
     }
   }
   run_.mesag(h_.Txthdr(9), 2);
