@@ -136,7 +136,7 @@ class Batch {
     r.file = plan_.reports[job.index].file;
     r.folder = plan_.reports[job.index].folder;
     try {
-      convert_in_temp(job, opts_.csv, opts_.xlsx, opts_.plot, r);
+      convert_in_temp(job, opts_.csv, opts_.xlsx, opts_.plot, !opts_.summary.empty(), r);
     } catch (const std::exception& e) {
       r.status = FileStatus::kFailed;
       r.message = std::string("internal error: ") + e.what();

@@ -78,13 +78,14 @@ void protect_input(Run& run, const std::string& infile) {
   run.fs.never_write(*run.input_id);
 }
 
-void convert(Run& run, const CommandLine& cl) {
+void convert(Run& run, const CommandLine& cl, ChannelTable* kept) {
   run.csv_twins = cl.csv;
   run.plot.wanted = cl.plot;
   protect_input(run, cl.infile);
-  ChannelTable table;
+  ChannelTable own;
+  ChannelTable& table = kept ? *kept : own;
   std::optional<Workbook> workbook;
-  if (cl.xlsx || cl.plot) run.channels = &table;
+  if (kept || cl.xlsx || cl.plot) run.channels = &table;
   if (cl.xlsx) {
     workbook.emplace(run, output_names(cl.infile).with(".xlsx"));
     run.workbook = &*workbook;
@@ -236,7 +237,7 @@ std::unique_ptr<FolderLock> lock_folder(FileSystem& fs) {
 }  // namespace
 
 int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,
-                 const Interrupt* interrupt) {
+                 const Interrupt* interrupt, ChannelTable* channels) {
   std::unique_ptr<FolderLock> lock;  // outlives the run, whose files it guards
   Run run(console, fs, clock, interrupt);
   int status = 0;
@@ -245,7 +246,7 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     if (cl.help) show_usage(console, cl);
     lock = lock_folder(fs);
     note_ignored_words(run, cl);
-    convert(run, cl);
+    convert(run, cl, channels);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
     // A V3 run and the usage text end by a stop too: a signal after their last look

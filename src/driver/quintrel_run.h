@@ -6,14 +6,16 @@
 
 namespace quintrel {
 
+class ChannelTable;
 class Clock;
 class Console;
 class FileSystem;
 class Interrupt;
 
 /// Runs the program: 0 after a completed conversion or a help request, 128 + the signal's
-/// number when `interrupt` tells of a stop request, 1 otherwise.
+/// number when `interrupt` tells of a stop request, 1 otherwise. A run given `channels`
+/// keeps its channel table there, whatever its words.
 int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,
-                 const Interrupt* interrupt = nullptr);
+                 const Interrupt* interrupt = nullptr, ChannelTable* channels = nullptr);
 
 }  // namespace quintrel
