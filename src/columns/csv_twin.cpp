@@ -19,13 +19,53 @@ std::string csv_twin_name(const std::string& name) {
   return name + ".csv";
 }
 
-void append_csv_field(std::string& out, std::string_view text) {
-  text = trim(text);
+namespace {
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A number as every spreadsheet reads one: a sign, digits with at most one point,
+// an exponent with its "E".
+bool is_plain_number(std::string_view t) {
+  std::size_t i = 0, digits = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  for (bool point = false; i < t.size(); ++i) {
+    if (is_digit(t[i])) {
+      ++digits;
+    } else if (t[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i == t.size()) return true;
+  if (t[i] != 'e' && t[i] != 'E') return false;
+  if (++i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t first = i;
+  while (i < t.size() && is_digit(t[i])) ++i;
+  return i > first && i == t.size();
+}
+
+}  // namespace
+
+bool reads_as_formula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos &&
+         !is_plain_number(text);
+}
+
+void append_csv_text(std::string& out, std::string_view text) {
+  // The apostrophe is the mark spreadsheets themselves put before a text typed to
+  // look like a formula; on import it stays in the cell, visibly.
+  std::string_view mark = reads_as_formula(text) ? "'" : "";
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(mark);
     out.append(text);
     return;
   }
   out += '"';
+  out.append(mark);
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
@@ -33,11 +73,11 @@ void append_csv_field(std::string& out, std::string_view text) {
   out += '"';
 }
 
-namespace {
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
+void append_csv_field(std::string& out, std::string_view text) {
+  append_csv_text(out, trim(text));
 }
+
+namespace {
 
 // Appends the digits from `i` on, blanks skipped; false when there is none or
 // when something else follows them.

@@ -43,8 +43,16 @@ void for_each_cell(std::string_view line, std::span<const int> widths, Each each
 /// The name of the twin of `name`: `name` + ".csv".
 std::string csv_twin_name(const std::string& name);
 
-/// Appends `text` trimmed of blanks as one CSV field, in double quotes (inner quotes
-/// doubled) when it holds a comma, a double quote, a CR or an LF.
+/// True when a spreadsheet would take `text` for a formula: it starts with "=", "+",
+/// "-", "@", a tab or a CR and is not a plain number ("-5.2", "+1.5E-03").
+bool reads_as_formula(std::string_view text);
+
+/// Appends `text` as one CSV field: in double quotes (inner quotes doubled) when it
+/// holds a comma, a double quote, a CR or an LF, and after an apostrophe when it
+/// reads as a formula ("=1+2*3" gives "'=1+2*3"), so that no spreadsheet runs it.
+void append_csv_text(std::string& out, std::string_view text);
+
+/// Appends `text` trimmed of blanks as append_csv_text does.
 void append_csv_field(std::string& out, std::string_view text);
 
 /// Appends a data field as the number it stands for, in a form every spreadsheet

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace quintrel {
+#include "support/stop.h"
 
-/// Exit status of a batch command line that cannot be used, also when two FILEs would
-/// share an output folder.
-inline constexpr int kUsageStatus = 2;
+namespace quintrel {
 
 struct BatchOptions {
   int jobs = 0;            ///< conversions at once; 0: one per processor

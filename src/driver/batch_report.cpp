@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "columns/csv_twin.h"
 #include "support/fixed_io.h"
 #include "support/text.h"
 
@@ -63,13 +64,9 @@ std::vector<std::string> summary_lines(const std::vector<FileReport>& reports) {
 }
 
 std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
+  std::string field;
+  append_csv_text(field, text);
+  return field;
 }
 
 std::string joined_entries(const std::vector<std::string>& entries) {

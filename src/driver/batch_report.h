@@ -56,7 +56,8 @@ std::string last_console_message(std::string_view console_text);
 /// The summary lines, one per file, names padded to a common width.
 std::vector<std::string> summary_lines(const std::vector<FileReport>& reports);
 
-/// One field of a CSV row, quoted when it holds a comma, a quote or a line end.
+/// One field of a CSV row, untrimmed, as append_csv_text writes it: quoted when it holds a
+/// comma, a quote or a line end, after an apostrophe when it reads as a formula.
 std::string csv_field(std::string_view text);
 
 /// The table of --summary: a heading row, then one row per file; CRLF line ends.

@@ -20,6 +20,7 @@
 #include "support/where.h"
 #include "volume/block_kinds.h"
 #include "volume/parse_format.h"
+#include "volume/record_identity.h"
 #include "volume/stated_spacing.h"
 #include "volume/stated_units.h"
 
@@ -49,10 +50,6 @@ constexpr const char* kDtChanged[] = {
     "Err: Dsp dt changd in file",
 };
 
-int clamped(long long v) {
-  return static_cast<int>(std::clamp<long long>(v, 0, static_cast<long long>(kLineWidth)));
-}
-
 }  // namespace
 
 bool read_chn_endflag(Run& run, int lu, std::string_view flag, std::string_view channel,
@@ -80,23 +77,39 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
   if (run_.channels) first_row_ = run_.channels->rows().size();
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split(int lu) {
+ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::string> more) {
   // Work handed over before a stop reports its own failure first.
   try {
-    return split_channels(lu);
+    return split_channels(lu, more);
   } catch (const Stop&) {
     run_.jobs.settle();
     throw;
   }
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu) {
-  TextReader& in = run_.units.reader(lu);
+// The next channel's first line, from the next input when one ends: the inputs are
+// read as one file, each under its own name for the lines saying where.
+bool ChannelSplitter::next_channel(int lu, std::span<const std::string>& more,
+                                   std::string_view& first) {
+  while (!run_.units.reader(lu).next_line(first)) {
+    if (more.empty()) return false;
+    // Helpers read their blocks again from a source of their own; they end first all the same.
+    run_.jobs.settle();
+    run_.units.close(lu);
+    if (run_.opnfil(lu, more.front(), "input", 2) != 0) stop_run("Input file couldnt be opened");
+    more = more.subspan(1);
+  }
+  return true;
+}
+
+ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
+                                                         std::span<const std::string> more) {
   for (ichn_ = 1;; ++ichn_) {
     if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
     run_.check_interrupt();
     std::string_view first;
-    if (!in.next_line(first)) break;
+    if (!next_channel(lu, more, first)) break;
+    TextReader& in = run_.units.reader(lu);
     if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
     h_.txt[0] = fit(first, kLineWidth);
     first_ = place_of(in);
@@ -206,15 +219,12 @@ void ChannelSplitter::check_channel() {
 void ChannelSplitter::identify() {
   PlotNotes& plot = run_.plot;
   if (ichn_ == 1) {
-    std::string event = h_.Txthdr(nVol_ + 1).substr(0, clamped(h_.Ihdr(29)));
-    int station = clamped(static_cast<long long>(h_.Ihdr(30)) + 4);
-    std::string place =
-        h_.Txthdr(nVol_ + 5).substr(0, station) + h_.Txthdr(nVol_ + 3).substr(0, 17);
+    auto [event, place] = record_lines(h_, nVol_);
     run_.jobs.log(event);
     run_.jobs.log(place);
     if (plot.wanted) plot.record_lines = {event, place};
     if (run_.channels) {
-      run_.channels->station = std::string(trim(h_.Txthdr(nVol_ + 5).substr(0, station)));
+      run_.channels->station = station_name(h_, nVol_);
       run_.channels->start_time = start_time_stated(text_lines());
     }
   }
@@ -240,8 +250,8 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   }
   std::string_view line;
   if (!in.next_line(line)) missing_format_line(in, "Err reading v1 format line", "accel");
-  announced_ = fit(line, kLineWidth);
-  copy_block(in, lu, 0, "A1", "accel", fit(line, kLineWidth));
+  std::string text = fit(line, kLineWidth);
+  copy_block(in, lu, 0, "A1", "accel", text, text);
   note_kind(0, "ac1");
 }
 
@@ -252,9 +262,10 @@ void ChannelSplitter::copy_v2(TextReader& in, int lu) {
     npts_[k] = h_.Ihdr(b.npts_at);
     std::string_view line;
     if (!in.next_line(line)) missing_format_line(in, b.no_line, b.word);
-    announced_ = fit(line, kLineWidth);
-    // A film record's blocks always stand 8 values of 10 characters to a line.
-    copy_block(in, lu, k, b.avd, b.word, fit(film_ ? " (8f10.3)" : line, kLineWidth));
+    // A film record's blocks always stand 8 values of 10 characters to a line, whatever
+    // their lines say; the spacing those lines state still holds.
+    std::string text = fit(line, kLineWidth);
+    copy_block(in, lu, k, b.avd, b.word, text, film_ ? fit(" (8f10.3)", kLineWidth) : text);
     note_kind(k, column_extension(b.avd).substr(1));
   }
   if (ktest_ >= 1) {
@@ -268,10 +279,13 @@ void ChannelSplitter::missing_format_line(TextReader& in, const char* message, c
                                                           " format line of " + channel()));
 }
 
+// `line` is the block's announcing line, `format` the line its values are read by.
 void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_view avd,
-                                 std::string_view word, std::string line) {
+                                 std::string_view word, const std::string& line,
+                                 const std::string& format) {
   Place place = place_of(in);
-  parse_format(run_, line, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
+  announced_ = line;  // its unit, for the channel table
+  parse_format(run_, format, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
   take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
   tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_,
                          std::string(word) + " values of " + channel());
@@ -280,7 +294,6 @@ void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_v
 
 // The time column follows the spacing the announcing line states where the header's
 // time step is another (older V2 files hold .200 for .020 in Rhdr(74) and Rhdr(75)).
-// A V2 film record's blocks arrive here as " (8f10.3)", whatever their lines say.
 void ChannelSplitter::take_spacing(int kind, std::string_view line, const std::string& where) {
   std::size_t k = static_cast<std::size_t>(kind);
   used_[k] = dt_[k];

@@ -35,14 +35,16 @@ class ChannelSplitter {
     kResponse,  ///< a V3 channel was met: the file goes to the V3 road
   };
   ChannelSplitter(Run& run, std::string infile, int ktest);
-  /// Reads the input file open on `lu` channel by channel.
-  Outcome split(int lu);
+  /// Reads the input file open on `lu` channel by channel, then the files `more` in
+  /// turn on the same unit, as if they followed it in one file.
+  Outcome split(int lu, std::span<const std::string> more = {});
   /// The volume number of the file (0 when no channel was read).
   int nVol() const { return nVol_; }
 
  private:
   static constexpr int kKinds = 3;  // acceleration, velocity, displacement
-  Outcome split_channels(int lu);
+  Outcome split_channels(int lu, std::span<const std::string> more);
+  bool next_channel(int lu, std::span<const std::string>& more, std::string_view& first);
   bool take_volume();
   void read_headers(TextReader& in);
   void check_channel();
@@ -51,7 +53,7 @@ class ChannelSplitter {
   void copy_v2(TextReader& in, int lu);
   [[noreturn]] void missing_format_line(TextReader& in, const char* message, const char* word);
   void copy_block(TextReader& in, int lu, int kind, std::string_view avd, std::string_view word,
-                  std::string line);
+                  const std::string& line, const std::string& format);
   void take_spacing(int kind, std::string_view line, const std::string& where);
   void end_channel(int lu);
   void assemble(int nChns);

@@ -17,6 +17,7 @@
 #include "columns/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
+#include "driver/record_join.h"
 #include "platform/command_runner.h"
 #include "platform/file_system.h"
 #include "spectra/v3_conversion.h"
@@ -45,14 +46,35 @@ const std::string kLogName = "quintrel.log";
   stop_run(no_name_line(cl.first_word));
 }
 
-// A word that names an existing file was most likely meant as a second input.
-void note_ignored_words(Run& run, const CommandLine& cl) {
+// A later word that names an existing file is an input too: the channel files of one
+// record. The other words are ignored, each with a line of its own.
+std::vector<std::string> take_more_inputs(Run& run, CommandLine& cl) {
+  std::vector<std::string> inputs, ignored;
   for (const std::string& word : cl.ignored) {
     bool found = false;
     std::string name = lowered(trim_right(word));
-    if (!name.empty()) resolve_name(run.fs, name, &found);
-    run.console.error_line(ignored_word_line(word, found));
+    std::string path = name.empty() ? name : resolve_name(run.fs, name, &found);
+    NameKind kind = found ? run.fs.kind_of(path) : NameKind::kMissing;
+    if (kind != NameKind::kMissing && kind != NameKind::kDirectory && kind != NameKind::kOther) {
+      inputs.push_back(name);
+    } else {
+      ignored.push_back(word);
+    }
   }
+  cl.ignored = std::move(ignored);
+  return inputs;
+}
+
+void note_ignored_words(Run& run, const CommandLine& cl) {
+  for (const std::string& word : cl.ignored) run.console.error_line(ignored_word_line(word, false));
+}
+
+// The inputs of a run: the one file, or a record's channel files in station-channel order.
+JoinedRecord inputs_of(Run& run, CommandLine& cl) {
+  std::vector<std::string> more = take_more_inputs(run, cl);
+  if (more.empty()) return JoinedRecord{{cl.infile}, cl.infile, -1};
+  more.insert(more.begin(), cl.infile);
+  return join_record(run.fs, more);
 }
 
 // The workbook, when asked for, gathers the files before it; only the plot page,
@@ -78,16 +100,30 @@ void protect_input(Run& run, const std::string& infile) {
   run.fs.never_write(*run.input_id);
 }
 
-void convert(Run& run, const CommandLine& cl, ChannelTable* kept) {
+// A joined run names its inputs in the order they are read.
+void log_joined(Run& run, const JoinedRecord& record) {
+  if (record.inputs.size() < 2) return;
+  std::string line = "Channels of one record, read in station-channel order from";
+  for (std::size_t i = 0; i < record.inputs.size(); ++i) {
+    line += (i == 0 ? " " : ", ") + record.inputs[i];
+  }
+  for (const std::string& piece :
+       wrap_at_commas(line, MessageLog::kLongestMessage, MessageLog::kContinued)) {
+    run.mesag(piece, 2);
+  }
+}
+
+void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, ChannelTable* kept) {
+  const std::string& base = record.base;
   run.csv_twins = cl.csv;
   run.plot.wanted = cl.plot;
-  protect_input(run, cl.infile);
+  for (const std::string& input : record.inputs) protect_input(run, input);
   ChannelTable own;
   ChannelTable& table = kept ? *kept : own;
   std::optional<Workbook> workbook;
   if (kept || cl.xlsx || cl.plot) run.channels = &table;
   if (cl.xlsx) {
-    workbook.emplace(run, output_names(cl.infile).with(".xlsx"));
+    workbook.emplace(run, output_names(base).with(".xlsx"));
     run.workbook = &*workbook;
   }
   struct Unset {  // the table and the workbook go with this call
@@ -103,10 +139,14 @@ void convert(Run& run, const CommandLine& cl, ChannelTable* kept) {
   }
   run.mesag("Initialize", -lulog);
   run.mesag(identification_line(cl.infile), 2);
+  log_joined(run, record);
   int luin = run.nextlu();
-  if (run.opnfil(luin, cl.infile, "input", 2) != 0) stop_run("Input file couldnt be opened");
+  if (run.opnfil(luin, record.inputs.front(), "input", 2) != 0) {
+    stop_run("Input file couldnt be opened");
+  }
   // The temporary files hold the input's values once more.
-  run.fs.expect_temporaries(run.units.reader(luin).source().size_hint());
+  run.fs.expect_temporaries(record.inputs.size() > 1 ? record.bytes
+                                                     : run.units.reader(luin).source().size_hint());
   // The one decision on threads; the writers follow it, whatever the other words.
   bool rereadable = run.units.reader(luin).source().rereadable();
   ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_input(rereadable);
@@ -116,17 +156,18 @@ void convert(Run& run, const CommandLine& cl, ChannelTable* kept) {
   if (run.workbook) run.workbook->prepare();
 
   FileDeleter runner(run.fs, run.outputs, policy.at_most(kRemovalHelpers));
-  ChannelSplitter splitter(run, cl.infile, cl.ktest);
-  if (splitter.split(luin) == ChannelSplitter::Outcome::kResponse) {
+  ChannelSplitter splitter(run, base, cl.ktest);
+  std::span<const std::string> inputs(record.inputs);
+  if (splitter.split(luin, inputs.subspan(1)) == ChannelSplitter::Outcome::kResponse) {
     // The V3 road opens the file again from its start; a pipe would wait for ever.
     if (!run.units.reader(luin).source().rereadable()) {
       stop_run("*Error - V3 file " + cl.infile +
                " is not a regular file and cannot be read a second time; stop");
     }
     run.units.close(luin);
-    vol3_quintrel(run, cl.infile, runner, cl.ktest);
-    write_workbook(run, cl.infile);
-    if (cl.plot) PlotPage(run).write(cl.infile, 3, cl.ktest);
+    vol3_quintrel(run, inputs, base, runner, cl.ktest);
+    write_workbook(run, base);
+    if (cl.plot) PlotPage(run).write(base, 3, cl.ktest);
     stop_run(" ", 0);
   }
   run.check_interrupt();
@@ -135,8 +176,8 @@ void convert(Run& run, const CommandLine& cl, ChannelTable* kept) {
           80),
       2);
   runner.run("del ?_chn.???");
-  write_workbook(run, cl.infile);
-  if (cl.plot) PlotPage(run).write(cl.infile, splitter.nVol(), cl.ktest);
+  write_workbook(run, base);
+  if (cl.plot) PlotPage(run).write(base, splitter.nVol(), cl.ktest);
 }
 
 // Saves what the open files hold; a failure turns the end into a failed one.
@@ -244,9 +285,11 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
   try {
     CommandLine cl = parse_command_line(words);
     if (cl.help) show_usage(console, cl);
+    // Inputs that are not one record are refused before anything is written.
+    JoinedRecord record = inputs_of(run, cl);
     lock = lock_folder(fs);
     note_ignored_words(run, cl);
-    convert(run, cl, channels);
+    convert(run, cl, record, channels);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
     // A V3 run and the usage text end by a stop too: a signal after their last look

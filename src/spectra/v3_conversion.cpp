@@ -22,6 +22,7 @@
 #include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
+#include "volume/record_identity.h"
 #include "volume/stated_units.h"
 #include "volume/volume_layout.h"
 
@@ -34,10 +35,11 @@ void Vol3Conversion::convert(CommandRunner& runner) {
   luV3_ = run_.nextlu();
   luHdr_ = run_.nextlu();
   luSpc_ = run_.nextlu();
-  check(run_.opnfil(luV3_, infile_, "input", 2), "V3file couldnt be opened, ier");
-
+  next_input();
   for (int iChn = 1; iChn <= kMaxChannels; ++iChn) {
-    if (!read_channel(iChn)) break;
+    bool got = read_channel(iChn);
+    while (!got && next_input()) got = read_channel(iChn);
+    if (!got) break;
     nChns_ = iChn;
   }
   if (nChns_ <= 0) {
@@ -60,6 +62,15 @@ void Vol3Conversion::convert(CommandRunner& runner) {
   }
   run_.console.line("(Header files for each channel are in files ChnNNNv3.Hdr)");
   if (ktest_ == 0) runner.run("del chn???v3.spc");
+}
+
+// The next input on the V3 unit, after the one before it ends; false when none is left.
+bool Vol3Conversion::next_input() {
+  if (inputs_.empty()) return false;
+  run_.units.close(luV3_);
+  check(run_.opnfil(luV3_, inputs_.front(), "input", 2), "V3file couldnt be opened, ier");
+  inputs_ = inputs_.subspan(1);
+  return true;
 }
 
 // One channel; false when its text header meets the end of the file.
@@ -146,18 +157,14 @@ void Vol3Conversion::check_counts(int iChn) {
 }
 
 void Vol3Conversion::log_identification(int iChn) {
-  auto head = [](const std::string& text, int n) {
-    return text.substr(0, static_cast<std::size_t>(n < 0 ? 0 : n > 80 ? 80 : n));
-  };
   PlotNotes& plot = run_.plot;
   if (iChn == 1) {
-    std::string event = head(h_.Txthdr(4), h_.Ihdr(29));
-    std::string place = head(h_.Txthdr(8), h_.Ihdr(30) + 4) + h_.Txthdr(6).substr(0, 17);
+    auto [event, place] = record_lines(h_, 3);
     run_.mesag(event, 2);
     run_.mesag(place, 2);
     if (plot.wanted) plot.record_lines = {event, place};
     if (run_.channels) {
-      run_.channels->station = std::string(trim(head(h_.Txthdr(8), h_.Ihdr(30) + 4)));
+      run_.channels->station = station_name(h_, 3);
       run_.channels->start_time = start_time_stated(h_.txt);
     }
   }
@@ -311,7 +318,12 @@ void Vol3Conversion::write_header_file() {
 }  // namespace v3_road
 
 int vol3_quintrel(Run& run, const std::string& infile, CommandRunner& runner, int ktest) {
-  v3_road::Vol3Conversion conversion(run, infile, ktest);
+  return vol3_quintrel(run, std::span<const std::string>(&infile, 1), infile, runner, ktest);
+}
+
+int vol3_quintrel(Run& run, std::span<const std::string> inputs, const std::string& base,
+                  CommandRunner& runner, int ktest) {
+  v3_road::Vol3Conversion conversion(run, inputs, base, ktest);
   conversion.convert(runner);
   return 0;
 }

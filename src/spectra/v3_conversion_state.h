@@ -41,8 +41,10 @@ constexpr std::size_t kBlockChars = kBlockValues * kSlot;
 
 class Vol3Conversion {
  public:
-  Vol3Conversion(Run& run, const std::string& infile, int ktest)
-      : run_(run), infile_(infile), ktest_(ktest), writer_(run) {}
+  /// Reads `inputs` in turn as one file; the spectra files are named from `infile`.
+  Vol3Conversion(Run& run, std::span<const std::string> inputs, const std::string& infile,
+                 int ktest)
+      : run_(run), inputs_(inputs), infile_(infile), ktest_(ktest), writer_(run) {}
   void convert(CommandRunner& runner);
 
  private:
@@ -72,7 +74,10 @@ class Vol3Conversion {
   }
   TextReader& in() { return run_.units.reader(luV3_); }
 
+  bool next_input();
+
   Run& run_;
+  std::span<const std::string> inputs_;  // those still to be opened
   const std::string& infile_;
   int ktest_;
   SpectraFile writer_;

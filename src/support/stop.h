@@ -34,6 +34,10 @@ class Stop : public std::runtime_error {
 /// Exit status of every end that is not a completed conversion or a help request.
 inline constexpr int kFailureStatus = 1;
 
+/// Exit status of a command line that cannot be used: words quintrel-batch does not know,
+/// two FILEs that would share a folder, inputs of quintrel that are not one record.
+inline constexpr int kUsageStatus = 2;
+
 /// Throws a Stop; the single place that ends a run early.
 [[noreturn]] void stop_run(const std::string& message, int status = kFailureStatus,
                            StopKind kind = StopKind::kConsole);

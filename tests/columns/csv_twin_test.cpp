@@ -36,7 +36,7 @@ TEST(CsvTwinTest, FieldsAreTrimmedAndQuotedWhenNeeded) {
       {"a\rb", "\"a\rb\""},
       {"a\nb", "\"a\nb\""},
       {"********", "********"},
-      {"\t0.5", "\t0.5"},  // only blanks are trimmed
+      {"\t0.5", "'\t0.5"},  // only blanks are trimmed; a tab leads a formula
   };
   for (const Case& c : cases) {
     std::string out = "x,";
@@ -83,14 +83,14 @@ TEST(CsvTwinTest, ValueFieldsAreWrittenAsTheNumbersTheyStandFor) {
       {"", ""},
       {"     ", ""},
       {"********", "********"},
-      {"-", "-"},
+      {"-", "'-"},
       {".", "."},
       {"1.5E", "1.5E"},
       {"1.5E+", "1.5E+"},
       {"1.5E 0x", "1.5E 0x"},
       {"1.2.3", "1.2.3"},
       {"E05", "E05"},
-      {"-+5", "-+5"},
+      {"-+5", "'-+5"},
       {"1.5-", "1.5-"},
       {"1 ,5", "\"1 ,5\""},
       {"n/a", "n/a"},
@@ -99,6 +99,44 @@ TEST(CsvTwinTest, ValueFieldsAreWrittenAsTheNumbersTheyStandFor) {
     std::string out = "x,";
     append_csv_value(out, c.text);
     EXPECT_EQ(out, std::string("x,") + c.field) << "text [" << c.text << "]";
+  }
+}
+
+// A spreadsheet runs a field that starts as a formula does; the apostrophe keeps it
+// text. Numbers, whatever their sign, are left alone.
+TEST(CsvTwinTest, TextsThatReadAsFormulasAreKeptText) {
+  struct Case {
+    const char* text;
+    const char* value;  // as a data field
+    const char* field;  // as a heading or any other text
+  } cases[] = {
+      {"=1+2*3", "'=1+2*3", "'=1+2*3"},
+      {"  =1+2*3  ", "'=1+2*3", "'=1+2*3"},
+      {"+1+2*3", "'+1+2*3", "'+1+2*3"},
+      {"-1+2*3", "'-1+2*3", "'-1+2*3"},
+      {"@SUM(A1)", "'@SUM(A1)", "'@SUM(A1)"},
+      {"\t=1", "'\t=1", "'\t=1"},
+      {"\r=1", "\"'\r=1\"", "\"'\r=1\""},
+      {"=A1,2", "\"'=A1,2\"", "\"'=A1,2\""},
+      {"=\"x\"", "\"'=\"\"x\"\"\"", "\"'=\"\"x\"\"\""},
+      {"-x", "'-x", "'-x"},
+      // Numbers stay as they are.
+      {"-5.220555", "-5.220555", "-5.220555"},
+      {"+.5", "+.5", "+.5"},
+      {"-1.5E-03", "-1.5E-03", "-1.5E-03"},
+      {"-1.5D-03", "-1.5E-03", "'-1.5D-03"},  // a spreadsheet reads no "D"
+      {"-1.5-03", "-1.5E-03", "'-1.5-03"},
+      {"-.105E 00", "-.105E+00", "'-.105E 00"},
+      // Other texts too.
+      {"A=1", "A=1", "A=1"},
+      {"********", "********", "********"},
+  };
+  for (const Case& c : cases) {
+    std::string value = "x,", field = "x,";
+    append_csv_value(value, c.text);
+    append_csv_field(field, c.text);
+    EXPECT_EQ(value, std::string("x,") + c.value) << "value [" << c.text << "]";
+    EXPECT_EQ(field, std::string("x,") + c.field) << "field [" << c.text << "]";
   }
 }
 

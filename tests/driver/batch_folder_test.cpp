@@ -187,6 +187,10 @@ TEST(BatchTable, QuotesFieldsAsCsvWants) {
       {"two\nlines", "\"two\nlines\""},
       {"cr\r", "\"cr\r\""},
       {"Error - file not a DORVA data file; Stop", "Error - file not a DORVA data file; Stop"},
+      {"=cmd.v2", "'=cmd.v2"},  // no spreadsheet runs a name as a formula
+      {"-x,y", "\"'-x,y\""},
+      {"1000/999", "1000/999"},
+      {" padded ", " padded "},
   };
   for (const Row& r : rows) EXPECT_EQ(csv_field(r.text), r.field) << r.text;
 }
@@ -213,9 +217,9 @@ TEST(BatchTable, OneRowPerInput) {
             "units,peaks\r\n"
             "in/ridge.v2,out/ridge_v2,V2,3,400,ok,,\"CEDAR RIDGE FIRE STATION, GROUND LEVEL\","
             "14:42:20.5,N00E / UP / 90 Deg,cm/s2; cm/s; cm,"
-            "-199.899; 14.97823; 3.6913895 / 12.5; -.2524249; .01 / 1; 2; 3\r\n"
+            "'-199.899; 14.97823; 3.6913895 / 12.5; -.2524249; .01 / 1; 2; 3\r\n"
             "in/old.v1,out/old_v1,V1,3,1990,skipped,done earlier,,,component not stated,g/10,"
-            "-2.003 / .5\r\n"
+            "'-2.003 / .5\r\n"
             "\"in/bad,name.v2\",\"out/bad,name_v2\",V2,1,,failed,Err: Bad header,,,,,\r\n"
             "in/x.v2,out/x_v2,,,,skipped,output folder out/x_v2 exists and is not a folder,,,,,\r\n"
             "in/gone.v2,out/gone_v2,,,,failed,cannot read the input: No such file or "

@@ -144,9 +144,10 @@ TEST_F(RecordFacts, TheSummaryEndsWithStationStartComponentsUnitsAndSignedPeaks)
   ProgramResult r = run_executable(QUINTREL_BATCH_BINARY, dir.path(), words);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string heading = "input,folder,volume,channels,rows,status,message" + kRecordHeading;
+  // A list that begins with a minus would run as a formula: it gets an apostrophe.
   const std::string rows =
       "in/ridge.v2,out/ridge_v2,V2,2,5,ok,,CEDAR RIDGE FIRE STATION,14:42:20.5,N00E / UP,"
-      "cm/s2; cm/s; cm,-3.250; 0.200; -0.030 / 0.250; -0.002; 0.000\r\n"
+      "cm/s2; cm/s; cm,'-3.250; 0.200; -0.030 / 0.250; -0.002; 0.000\r\n"
       "in/film.v1,out/film_v1,V1,1,3,ok,,HILLCREST DAM,09:23:44.120 PST,360 DEG,g/10,"
       "-2.003\r\n";
   EXPECT_EQ(dir.read("t.csv"), heading + "\r\n" + rows);

@@ -117,15 +117,13 @@ TEST(QuintrelRunTest, FullHelpNamesTheWordsAndTheVersion) {
 
 TEST(QuintrelRunTest, IgnoredWordsAreNamedOnTheErrorStream) {
   const std::string words = "the words are overwrite, ktest=x, csv, xlsx and plot";
-  const std::string batch = "; quintrel converts one file per run, quintrel-batch several";
   struct Case {
     std::vector<std::string> words;
     std::string err;
   } cases[] = {
       {{"gone.v2", "cvs"}, "word \"cvs\" ignored: " + words + "\n"},
-      {{"gone.v2", "Other.V2", "csv", "-x"},
-       "word \"Other.V2\" ignored: " + words + batch + "\nword \"-x\" ignored: " + words + "\n"},
-      {{"gone.v2", "data/third.v2"}, "word \"data/third.v2\" ignored: " + words + batch + "\n"},
+      {{"gone.v2", "-x", "csv"}, "word \"-x\" ignored: " + words + "\n"},
+      {{"gone.v2", "data"}, "word \"data\" ignored: " + words + "\n"},  // a folder
       {{"gone.v2", "missing.v2"}, "word \"missing.v2\" ignored: " + words + "\n"},
       {{"gone.v2", ""}, "word \"\" ignored: " + words + "\n"},
       {{"gone.v2", "overwrite", "--csv"}, ""},
@@ -142,6 +140,31 @@ TEST(QuintrelRunTest, IgnoredWordsAreNamedOnTheErrorStream) {
         << c.words[1];
     EXPECT_EQ(r.status, 1) << c.words[1];
     EXPECT_EQ(r.screen, "Quintrel  gone.v2        v2.5 1/14\n") << c.words[1];
+  }
+}
+
+// A later word that names a file makes it an input: files that are not channels of one
+// record are refused before anything is written, with exit status 2.
+TEST(QuintrelRunTest, AWordNamingAFileIsAnotherInput) {
+  const std::string hint =
+      "; quintrel converts the channel files of one record, quintrel-batch many records\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"gone.v2", "Other.V2"},
+       "Not one record: gone.v2 cannot be read (No such file or directory)" + hint},
+      {{"other.v2", "data/third.v2", "csv"}, "Not one record: other.v2 holds no channel" + hint},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    fs.files()["other.v2"] = "";
+    fs.files()["Data/Third.v2"] = "";
+    Result r = run_split(fs, c.words);
+    EXPECT_EQ(r.err, c.err) << c.words[1];
+    EXPECT_EQ(r.status, 2) << c.words[1];
+    EXPECT_EQ(r.screen, "") << c.words[1];
+    EXPECT_EQ(fs.files().size(), 2u) << c.words[1];
   }
 }
 

@@ -139,13 +139,28 @@ TEST(TimeStepsTest, V1BlocksAndV2FilmBlocks) {
             std::string::npos)
       << a.file("quintrel.log");
 
-  // A V2 film record's announcing lines are not read: the header's steps stand.
+  // A V2 film record's values are read as "(8f10.3)" whatever its lines say, but the
+  // spacing they state holds as for a digital record. Its lines carry no descriptor.
   ChannelSpec film = older_channel(4, 9);
   film.ihdr[7] = 1;
+  const char* kinds[] = {"ACCEL", "VELOC", "DISPL"};
+  for (int k = 0; k < 3; ++k) {
+    film.blocks[k].announce = announce(kinds[k], 9, " .020", "(UNITS: CM)");
+  }
   Converted f = convert(volume_file({film}));
   EXPECT_EQ(f.r.status, 0) << f.r.console;
-  EXPECT_EQ(f.times("ce36456.vel"), times_of(9, 0.2));
-  EXPECT_EQ(f.r.console.find("time step"), std::string::npos) << f.r.console;
+  EXPECT_EQ(f.times("ce36456.acc"), times_of(9, 0.02));
+  EXPECT_EQ(f.times("ce36456.vel"), times_of(9, 0.02));
+  EXPECT_EQ(f.times("ce36456.dis"), times_of(9, 0.02));
+  // 9 values are 2 lines: the velocity line is 46 + 3, the displacement line 49 + 3.
+  std::string log = f.file("quintrel.log");
+  EXPECT_NE(log.find("\nChn 4: veloc time step .200 in the real header, .020 in line 49 of "
+                     "ce36456.v2; .020 used\n"
+                     "Chn 4: displ time step .200 in the real header, .020 in line 52 of "
+                     "ce36456.v2; .020 used\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("accel time step"), std::string::npos) << log;
 }
 
 TEST(TimeStepsTest, ChannelsOfOneFileMustAgreeOnBoth) {
