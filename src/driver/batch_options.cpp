@@ -89,7 +89,7 @@ std::vector<std::string> batch_help_lines() {
       "A rerun skips the files whose folder holds a completed conversion.",
       "  -j N            N conversions at once (default: one per processor)",
       "  -o DIR          put the output folders in DIR (default: the current directory)",
-      "  --csv           also write the CSV twins of the column files",
+      "  --csv           also write the CSV twins of the column files (decimal commas: use --xlsx)",
       "  --xlsx          also write one workbook of every conversion",
       "  --plot          also write each record's plot page, and DIR/index.html linking them",
       "  --overwrite     convert every FILE again, replacing existing output folders",

@@ -142,6 +142,16 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
 
 // False for a response channel, which leaves this road.
 bool ChannelSplitter::take_volume() {
+  // A file of the newer text format: read on as a volume file, it would fail in its
+  // headers as if it were damaged.
+  if (!cosmos_format_statement(h_.txt[0]).empty()) {
+    run_.nerrmsg(
+        "Error - file in the COSMOS strong-motion format, not the volume format this program "
+        "reads; Stop",
+        2,
+        where_line(first_,
+                   quoted(h_.txt[0]) + " is the first line of a COSMOS strong-motion file"));
+  }
   int vol = volume_word(lowered(h_.txt[0]));
   if (vol == 3) return false;
   if (vol == 0) {

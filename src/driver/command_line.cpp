@@ -105,7 +105,8 @@ std::vector<std::string> usage_lines() {
 std::vector<std::string> full_help_lines() {
   return {
       " o With csv (or --csv), a CSV twin name.ext.csv of every column,",
-      "   pair and spectra file is written too, for a spreadsheet.",
+      "   pair and spectra file is written too, for a spreadsheet;",
+      "   where it writes decimal commas, use xlsx instead.",
       "",
       " o With xlsx (or --xlsx), one workbook name.xlsx is written too:",
       "   a sheet of every column, pair and spectra file, the channels",

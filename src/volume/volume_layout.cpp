@@ -4,7 +4,49 @@
 
 namespace quintrel {
 
+namespace {
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads `what` at `i` of the lower-cased `s`, after any blanks; false when it is not there.
+bool take(std::string_view s, std::size_t& i, std::string_view what) {
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (s.substr(i, what.size()) != what) return false;
+  i += what.size();
+  return true;
+}
+
+// Reads a run of digits at `i`; false when there is none.
+bool take_digits(std::string_view s, std::size_t& i) {
+  std::size_t start = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i > start;
+}
+
+}  // namespace
+
+std::string_view cosmos_format_statement(std::string_view line) {
+  std::string low = lowered(line);
+  std::string_view s = low;
+  for (std::size_t at = s.find('('); at != std::string_view::npos; at = s.find('(', at + 1)) {
+    std::size_t i = at + 1;
+    if (!take(s, i, "format") || !take(s, i, "v") || !take_digits(s, i) || !take(s, i, ".") ||
+        !take_digits(s, i) || !take(s, i, "with")) {
+      continue;
+    }
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (!take_digits(s, i) || !take(s, i, "text") || !take(s, i, "line")) continue;
+    if (i < s.size() && s[i] == 's') ++i;
+    if (!take(s, i, ")")) continue;
+    return line.substr(at, i - at);
+  }
+  return {};
+}
+
 int volume_word(std::string_view line) {
+  if (!cosmos_format_statement(line).empty()) return 0;
   auto at = [&](std::size_t i) { return i < line.size() ? line[i] : ' '; };
   if (line.substr(0, 11) == "uncorrected" && at(11) == ' ') return 1;
   if (line.substr(0, 9) == "corrected" && at(9) == ' ') return 2;

@@ -28,8 +28,14 @@ inline constexpr int kMaxTextLines = 30;
 inline constexpr int kMaxRealHeader = 100;
 
 /// The volume number named by a channel's lower-cased first line: 1 "uncorrected ",
-/// 2 "corrected ", 3 "response"; 0 when the line carries no volume word.
+/// 2 "corrected ", 3 "response"; 0 when the line carries no volume word, or opens a
+/// file of the COSMOS strong-motion format, whose first words are the same.
 int volume_word(std::string_view lowered_line);
+
+/// The "(Format v01.20 with 13 text lines)" statement of a first line of the COSMOS
+/// strong-motion format, as it stands in `line` (letters in any case, blanks around the
+/// words free); empty when the line holds none.
+std::string_view cosmos_format_statement(std::string_view line);
 
 /// Text lines and real values of the headers of volume `nVol` (1, 2 or 3).
 int text_lines_of(int nVol);

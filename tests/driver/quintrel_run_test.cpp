@@ -102,7 +102,8 @@ TEST(QuintrelRunTest, FullHelpNamesTheWordsAndTheVersion) {
   for (const std::string& l : lines) text += l + "\n";
   EXPECT_EQ(text,
             " o With csv (or --csv), a CSV twin name.ext.csv of every column,\n"
-            "   pair and spectra file is written too, for a spreadsheet.\n"
+            "   pair and spectra file is written too, for a spreadsheet;\n"
+            "   where it writes decimal commas, use xlsx instead.\n"
             "\n"
             " o With xlsx (or --xlsx), one workbook name.xlsx is written too:\n"
             "   a sheet of every column, pair and spectra file, the channels\n"
