@@ -124,13 +124,16 @@ void take_facts(const ChannelTable& table, FileReport& r) {
 void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts, FileReport& r) {
   r.nVol = volume_of(job.input);
   // The batch's own threads are the parallelism: each run goes in turn.
-  std::vector<std::string> words{run_word(job.name), "--inline"};
+  std::vector<std::string> words{run_word(job.name)};
+  for (const auto& m : job.more) words.push_back(run_word(m.second));
+  words.push_back("--inline");
   if (csv) words.push_back("csv");
   if (xlsx) words.push_back("xlsx");
   if (plot) words.push_back("plot");
   RealFileSystem disk(job.temp), source;
   HeldTemporaries folder(disk, HeldTemporaries::kRunBudget);
   RedirectFileSystem fs(folder, job.name, source, job.input);
+  for (const auto& [input, name] : job.more) fs.add_input(name, source, input);
   std::ostringstream shown, failures;
   std::istringstream no_answer;
   Console console(shown, failures, no_answer);

@@ -27,7 +27,8 @@ std::vector<std::string> record_pages(FileSystem& dir, const std::vector<FileRep
   std::vector<std::string> pages;
   for (const FileReport& r : reports) {
     // The run names its page after its input's name, lower-cased as it takes it.
-    std::string link = last_part(r.folder) + "/" + plot_page_name(lowered(last_part(r.file)));
+    std::string named = r.named_from.empty() ? last_part(r.file) : r.named_from;
+    std::string link = last_part(r.folder) + "/" + plot_page_name(lowered(named));
     bool there = !r.folder.empty() && dir.is_regular(link);
     pages.push_back(there ? link : "");
   }
@@ -53,7 +54,7 @@ std::string batch_index_html(const std::vector<FileReport>& reports,
     std::string status(status_word(r.status));
     out += "<tr class=\"" + status + "\"><td>";
     if (!page.empty()) out += "<a href=\"" + file_href(page) + "\">";
-    append_escaped(out, r.file);
+    append_escaped(out, short_inputs(r));
     if (!page.empty()) out += "</a>";
     bool named = r.nVol >= 1 && r.nVol <= 3;
     out += "</td><td>" + (named ? "V" + std::to_string(r.nVol) : std::string("--")) +

@@ -64,6 +64,8 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
       opts.plot = true;
     } else if (w == "--overwrite") {
       opts.overwrite = true;
+    } else if (w == "--join") {
+      opts.join = true;
     } else if (w == "--version") {
       opts.version = true;
     } else if (w == "-h" || w == "--help") {
@@ -78,7 +80,7 @@ std::string parse_batch_options(std::span<const std::string> words, BatchOptions
 
 std::string batch_usage_line() {
   return "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] "
-         "[--summary FILE] FILE...";
+         "[--join] [--summary FILE] FILE...";
 }
 
 std::vector<std::string> batch_help_lines() {
@@ -93,6 +95,8 @@ std::vector<std::string> batch_help_lines() {
       "  --xlsx          also write one workbook of every conversion",
       "  --plot          also write each record's plot page, and DIR/index.html linking them",
       "  --overwrite     convert every FILE again, replacing existing output folders",
+      "  --join          convert the channel files of each record as one record, in a",
+      "                  folder named from the first with its channel part dropped",
       "  --summary FILE  write a CSV table with one row per FILE",
       "  --version       show the version and stop",
       "Exit status: 0 when every file is converted, 1 when any failed or was left alone,",

@@ -1,6 +1,6 @@
 // The command words of the batch program:
-//   quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] [--summary FILE]
-//                  FILE...
+//   quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] [--join]
+//                  [--summary FILE] FILE...
 #pragma once
 
 #include <span>
@@ -18,6 +18,7 @@ struct BatchOptions {
   bool xlsx = false;       ///< hand "xlsx" to every run
   bool plot = false;       ///< hand "plot" to every run and write the index page
   bool overwrite = false;  ///< convert again, replacing existing output folders
+  bool join = false;       ///< convert the channel files of each record together
   std::string summary;     ///< the CSV table of the inputs; empty: none
   bool help = false;       ///< "-h" or "--help"
   bool version = false;    ///< "--version"

@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "driver/batch_folder.h"
+#include "driver/batch_groups.h"
 #include "driver/batch_options.h"
+#include "driver/record_join.h"
 #include "platform/file_system.h"
 #include "support/text.h"
 
@@ -53,33 +55,64 @@ bool take_folder(const BatchOptions& opts, FileReport& r, Job& job) {
 
 }  // namespace
 
+// Why an input cannot be converted at all, "" when it can be tried.
+static std::string unusable(const std::string& input) {
+  struct stat st;
+  if (::stat(input.c_str(), &st) != 0) return "cannot read the input: " + error_text(errno);
+  if (!S_ISREG(st.st_mode)) return "the input is not a regular file";
+  return "";
+}
+
+static std::string file_name_of(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
 BatchPlan plan_batch(const BatchOptions& opts, long pid) {
   RealFileSystem here;
   BatchPlan plan;
-  plan.reports.reserve(opts.files.size());
+  std::vector<std::string> inputs;
+  inputs.reserve(opts.files.size());
+  for (const std::string& file : opts.files) inputs.push_back(resolve_name(here, file));
+  std::vector<InputGroup> groups = group_inputs(inputs, opts.join);
+  plan.reports.reserve(groups.size());
   std::map<std::string, std::size_t> taken;  // folder, without regard to case -> its FILE
-  for (const std::string& file : opts.files) {
+  for (const InputGroup& group : groups) {
+    std::size_t first = group.files.front();
     FileReport r;
-    r.file = file;
+    r.file = opts.files[first];
     Job job;
     job.index = plan.reports.size();
-    job.input = resolve_name(here, file);
-    job.name = job.input.substr(job.input.find_last_of('/') + 1);
-    std::string name = folder_name(job.name);
+    job.input = inputs[first];
+    job.name = file_name_of(job.input);
+    std::string problem = unusable(job.input);
+    for (std::size_t k = 1; k < group.files.size(); ++k) {
+      std::size_t i = group.files[k];
+      r.more.push_back(opts.files[i]);
+      job.more.emplace_back(inputs[i], file_name_of(inputs[i]));
+      // The run finds its inputs by name in its folder.
+      bool twice = same_text(lowered(job.more.back().second), lowered(job.name));
+      for (std::size_t m = 0; m + 1 < job.more.size() && !twice; ++m) {
+        twice = same_text(lowered(job.more[m].second), lowered(job.more.back().second));
+      }
+      if (problem.empty() && twice) {
+        problem = "two files of the record are named " + job.more.back().second;
+      }
+      if (problem.empty() && !unusable(inputs[i]).empty()) {
+        problem = opts.files[i] + ": " + unusable(inputs[i]);
+      }
+    }
+    if (!job.more.empty()) r.named_from = without_channel_part(job.name, group.station);
+    std::string name = folder_name(r.named_from.empty() ? job.name : r.named_from);
     r.folder = below(opts.out_dir, name);
     auto [it, fresh] = taken.emplace(lowered(r.folder), job.index);
     if (!fresh) {
-      plan.clashes.push_back(plan.reports[it->second].file + " and " + file +
+      plan.clashes.push_back(short_inputs(plan.reports[it->second]) + " and " + short_inputs(r) +
                              " would share the output folder " + r.folder);
     }
-    struct stat st;
     std::error_code ec;
-    if (::stat(job.input.c_str(), &st) != 0) {
+    if (!problem.empty()) {
       r.status = FileStatus::kFailed;
-      r.message = "cannot read the input: " + error_text(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-      r.status = FileStatus::kFailed;
-      r.message = "the input is not a regular file";
+      r.message = problem;
     } else if (std::filesystem::equivalent(r.folder, job.input, ec)) {
       r.status = FileStatus::kFailed;
       r.message = "output folder " + r.folder + " would be the input itself (name a DIR with -o)";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/batch_report.h"
@@ -19,8 +20,10 @@ struct Job {
   std::size_t index = 0;  ///< its place on the command line
   std::string input;      ///< the file as found on disk
   std::string name;       ///< its file name, the run's input name
-  std::string temp;       ///< the folder its run works in
-  bool replace = false;   ///< its folder exists and is replaced when the run ends
+  /// With --join: the other files of its record, as found on disk and by file name.
+  std::vector<std::pair<std::string, std::string>> more;
+  std::string temp;      ///< the folder its run works in
+  bool replace = false;  ///< its folder exists and is replaced when the run ends
 };
 
 struct BatchPlan {

@@ -50,14 +50,25 @@ std::string kind_of(const FileReport& r) {
 
 }  // namespace
 
+std::string short_inputs(const FileReport& r) {
+  if (r.more.empty()) return r.file;
+  return r.file + " and " + std::to_string(r.more.size()) + " more";
+}
+
+std::string all_inputs(const FileReport& r) {
+  std::string text = r.file;
+  for (const std::string& m : r.more) text += " + " + m;
+  return text;
+}
+
 std::vector<std::string> summary_lines(const std::vector<FileReport>& reports) {
   std::size_t width = 0;
-  for (const FileReport& r : reports) width = std::max(width, r.file.size());
+  for (const FileReport& r : reports) width = std::max(width, short_inputs(r).size());
   std::vector<std::string> lines;
   lines.reserve(reports.size());
   for (const FileReport& r : reports) {
     std::string kind = kind_of(r);
-    lines.push_back(fit(r.file, width) + "  " + (kind.empty() ? "--" : kind) + "  " +
+    lines.push_back(fit(short_inputs(r), width) + "  " + (kind.empty() ? "--" : kind) + "  " +
                     format_int(std::max(r.channels, 0), 2) + " channels  " + r.message);
   }
   return lines;
@@ -86,8 +97,8 @@ std::string summary_table(const std::vector<FileReport>& reports) {
   for (const FileReport& r : reports) {
     std::string channels = r.channels >= 0 ? std::to_string(r.channels) : "";
     bool failure = r.status == FileStatus::kFailed || r.status == FileStatus::kSkipped;
-    table += csv_field(r.file) + ',' + csv_field(r.folder) + ',' + kind_of(r) + ',' + channels +
-             ',' + csv_field(r.rows) + ',' + std::string(status_word(r.status)) + ',' +
+    table += csv_field(all_inputs(r)) + ',' + csv_field(r.folder) + ',' + kind_of(r) + ',' +
+             channels + ',' + csv_field(r.rows) + ',' + std::string(status_word(r.status)) + ',' +
              (failure ? csv_field(r.message) : "") + ',' + csv_field(r.record.station) + ',' +
              csv_field(r.record.start_time) + ',' + csv_field(r.record.components) + ',' +
              csv_field(r.record.units) + ',' + csv_field(r.record.peaks) + "\r\n";

@@ -34,8 +34,18 @@ struct FileReport {
   int channels = -1;    ///< header files its run wrote, one per channel; -1 when no run
   std::string rows;     ///< rows per column file ("1000", or "151/120" when they differ)
   std::string message;  ///< "ok", "done earlier", "not started", or why it failed or was skipped
+  /// With --join: the other files of the record, as named, in command-line order.
+  std::vector<std::string> more{};
+  /// The file name the run's outputs are named from; empty: the last part of `file`.
+  std::string named_from{};
   RecordFacts record{};  // a default, so the reports of tests may leave it out
 };
+
+/// The inputs of a report in a few words: `file`, and how many more there are.
+std::string short_inputs(const FileReport& r);
+
+/// All inputs of a report, joined by " + ".
+std::string all_inputs(const FileReport& r);
 
 /// What joins the channels' entries of a summary field, and a channel's kinds in an entry:
 /// units hold "/" themselves.

@@ -135,6 +135,8 @@ class Batch {
     FileReport r;
     r.file = plan_.reports[job.index].file;
     r.folder = plan_.reports[job.index].folder;
+    r.more = plan_.reports[job.index].more;
+    r.named_from = plan_.reports[job.index].named_from;
     try {
       convert_in_temp(job, opts_.csv, opts_.xlsx, opts_.plot, !opts_.summary.empty(), r);
     } catch (const std::exception& e) {

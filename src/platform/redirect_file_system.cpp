@@ -97,18 +97,28 @@ long RedirectFileSystem::rows_written(const std::string& name) const {
 
 RedirectFileSystem::RedirectFileSystem(FileSystem& folder, std::string name, FileSystem& source,
                                        std::string origin)
-    : folder_(folder), name_(std::move(name)), source_(source), origin_(std::move(origin)) {}
+    : folder_(folder) {
+  add_input(std::move(name), source, std::move(origin));
+}
 
-bool RedirectFileSystem::is_input(const std::string& path) const {
-  return path == name_ || (path.size() == name_.size() + 2 && path.compare(0, 2, "./") == 0 &&
-                           path.compare(2, std::string::npos, name_) == 0);
+void RedirectFileSystem::add_input(std::string name, FileSystem& source, std::string origin) {
+  inputs_.push_back({std::move(name), &source, std::move(origin)});
+}
+
+const RedirectFileSystem::Input* RedirectFileSystem::input_of(const std::string& path) const {
+  std::string_view p = path;
+  if (p.starts_with("./")) p.remove_prefix(2);
+  for (const Input& in : inputs_) {
+    if (p == in.name) return &in;
+  }
+  return nullptr;
 }
 
 std::vector<std::string> RedirectFileSystem::list_dir(const std::string& dir) {
   std::vector<std::string> names = folder_.list_dir(dir);
-  if ((dir.empty() || dir == "." || dir == "./") &&
-      std::find(names.begin(), names.end(), name_) == names.end()) {
-    names.push_back(name_);
+  if (!dir.empty() && dir != "." && dir != "./") return names;
+  for (const Input& in : inputs_) {
+    if (std::find(names.begin(), names.end(), in.name) == names.end()) names.push_back(in.name);
   }
   return names;
 }
@@ -122,7 +132,8 @@ bool RedirectFileSystem::is_regular(const std::string& path) {
 }
 
 std::unique_ptr<ByteSource> RedirectFileSystem::open_read(const std::string& path, int& err) {
-  return is_input(path) ? source_.open_read(origin_, err) : folder_.open_read(path, err);
+  const Input* in = input_of(path);
+  return in ? in->source->open_read(in->origin, err) : folder_.open_read(path, err);
 }
 
 std::unique_ptr<ByteSink> RedirectFileSystem::open_write(const std::string& path, bool append,
@@ -184,7 +195,8 @@ NameKind RedirectFileSystem::kind_of(const std::string& path) {
 }
 
 std::optional<FileId> RedirectFileSystem::identity(const std::string& path) {
-  return is_input(path) ? source_.identity(origin_) : folder_.identity(path);
+  const Input* in = input_of(path);
+  return in ? in->source->identity(in->origin) : folder_.identity(path);
 }
 
 void RedirectFileSystem::never_write(const FileId& id) {

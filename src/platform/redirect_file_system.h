@@ -13,10 +13,13 @@
 
 namespace quintrel {
 
-/// `folder` with one more, read-only file `name` whose bytes are `origin` in `source`.
+/// `folder` with one more, read-only file `name` whose bytes are `origin` in `source`
+/// (and more such files, for a run of several inputs).
 class RedirectFileSystem : public FileSystem {
  public:
   RedirectFileSystem(FileSystem& folder, std::string name, FileSystem& source, std::string origin);
+  /// One more read-only file `name` whose bytes are `origin` in `source`.
+  void add_input(std::string name, FileSystem& source, std::string origin);
   std::vector<std::string> list_dir(const std::string& dir) override;
   bool exists(const std::string& path) override;
   bool is_regular(const std::string& path) override;
@@ -50,12 +53,17 @@ class RedirectFileSystem : public FileSystem {
   };
 
  private:
-  bool is_input(const std::string& path) const;
+  struct Input {
+    std::string name;
+    FileSystem* source;
+    std::string origin;
+  };
+  /// The input a path names, or null.
+  const Input* input_of(const std::string& path) const;
+  bool is_input(const std::string& path) const { return input_of(path) != nullptr; }
   std::unique_ptr<ByteSink> counted(std::unique_ptr<ByteSink> sink, const std::string& path);
   FileSystem& folder_;
-  std::string name_;
-  FileSystem& source_;
-  std::string origin_;
+  std::vector<Input> inputs_;
   std::vector<std::string> written_;
   std::vector<std::shared_ptr<const Tally>> tallies_;  // one for each of written_
 };

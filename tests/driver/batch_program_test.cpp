@@ -22,7 +22,7 @@ namespace {
 
 const std::string kUsage =
     "usage: quintrel-batch [-j N] [-o DIR] [--csv] [--xlsx] [--plot] [--overwrite] "
-    "[--summary FILE] FILE...\n";
+    "[--join] [--summary FILE] FILE...\n";
 
 ProgramResult run_batch_binary(const std::string& dir, const std::vector<std::string>& words) {
   return run_executable(QUINTREL_BATCH_BINARY, dir, words);

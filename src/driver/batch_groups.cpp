@@ -1,0 +1,59 @@
+// Only the first channel's headers of each file are read. Whether the files of a group
+// agree in their time steps and differ in their channels is the run's own check, so a
+// group that does not is one failure with the run's reason.
+#include "driver/batch_groups.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "support/stop.h"
+#include "support/text.h"
+#include "volume/record_identity.h"
+
+namespace quintrel {
+
+namespace {
+
+std::optional<RecordIdentity> identity_of(const std::string& path) {
+  RealFileSystem here;
+  int err = 0;
+  std::unique_ptr<ByteSource> source = here.open_read(path, err);
+  if (!source || !source->rereadable()) return std::nullopt;
+  try {
+    TextReader in(std::move(source), path);
+    std::string why;
+    return read_identity(in, why);
+  } catch (const Stop&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::vector<InputGroup> group_inputs(const std::vector<std::string>& paths, bool join) {
+  std::vector<InputGroup> groups;
+  using Key = std::tuple<int, bool, std::string, std::string>;
+  std::map<Key, std::size_t> of_record;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::optional<RecordIdentity> id = join ? identity_of(paths[i]) : std::nullopt;
+    if (!id) {
+      groups.push_back({{i}, -1});
+      continue;
+    }
+    Key key{id->nVol, id->film, std::string(trim_right(id->lines.event)),
+            std::string(trim_right(id->lines.place))};
+    auto [it, fresh] = of_record.emplace(key, groups.size());
+    if (fresh) {
+      groups.push_back({{i}, id->station});
+    } else {
+      groups[it->second].files.push_back(i);
+    }
+  }
+  return groups;
+}
+
+}  // namespace quintrel
