@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "driver/volume_files.h"
-#include "e2e/in_process.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -15,18 +14,6 @@ namespace {
 
 const std::string kHeading = "input,folder,volume,channels,rows,status,message\r\n";
 const std::string kRecordHeading = ",station,start time,components,units,peaks";
-
-// The table with the columns of what the records say of themselves cut off each row (none
-// of them holds a comma in these inputs); RecordFacts below checks those.
-std::string without_record(const std::string& table) {
-  std::string out;
-  for (const std::string& line : split_lines(table)) {
-    std::size_t cut = line.size();
-    for (int i = 0; i < 5 && cut != std::string::npos; ++i) cut = line.rfind(',', cut - 1);
-    out += line.substr(0, cut) + "\r\n";
-  }
-  return out;
-}
 
 struct MixedBatch : ::testing::Test {
   ScratchDir dir;
@@ -53,7 +40,7 @@ TEST_F(MixedBatch, OneRowPerInputInCommandLineOrder) {
   ProgramResult first = run_executable(QUINTREL_BATCH_BINARY, dir.path(), words);
   EXPECT_EQ(first.status, 1) << first.out << first.err;
   EXPECT_EQ(first.err, "");
-  EXPECT_EQ(without_record(dir.read("table.csv")),
+  EXPECT_EQ(summary_without_record(dir.read("table.csv")),
             kHeading +
                 "in/ridge.v2,out/ridge_v2,V2,3,390,ok,\r\n"
                 "in/film.v1,out/film_v1,V1,2,150/120,ok,\r\n"
@@ -79,7 +66,7 @@ TEST_F(MixedBatch, OneRowPerInputInCommandLineOrder) {
             "in/odd, \"name\".v2  V2   1 channels  done earlier\n"
             "in/user.v2         --   0 channels  output folder out/user_v2 exists and holds no "
             "completed conversion (--overwrite replaces it)\n");
-  EXPECT_EQ(without_record(dir.read("table.csv")),
+  EXPECT_EQ(summary_without_record(dir.read("table.csv")),
             kHeading +
                 "in/ridge.v2,out/ridge_v2,V2,3,390,skipped,done earlier\r\n"
                 "in/film.v1,out/film_v1,V1,2,150/120,skipped,done earlier\r\n"
