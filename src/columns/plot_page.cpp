@@ -244,7 +244,7 @@ SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::strin
 void PlotPage::head(std::string& out, const std::string& infile, int nVol) {
   bool film = std::any_of(run_.plot.files.begin(), run_.plot.files.end(),
                           [](const auto& f) { return f.shape == PlottedFile::Shape::kPairs; });
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"iso-8859-1\">\n<title>";
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   append_escaped(out, infile);
   out += " - plots</title>\n<style>";
   out += kStyle;
@@ -321,10 +321,10 @@ void PlotPage::channel_table(std::string& out) {
   out += "</table>\n";
 }
 
-void PlotPage::files_list(std::string& out, const std::string& page) {
+void PlotPage::files_list(std::string& out) {
   out += "<h2>Files</h2>\n<ul class=\"files\">\n";
   for (const std::string& name : run_.plot.written) {
-    if (temporary(name) || name == plot_page_temp_name(page) || !run_.fs.exists(name)) continue;
+    if (temporary(name) || name == run_.plot.page_temp || !run_.fs.exists(name)) continue;
     out += "<li><a href=\"" + file_href(name) + "\">";
     append_escaped(out, name);
     out += "</a></li>\n";
@@ -333,8 +333,8 @@ void PlotPage::files_list(std::string& out, const std::string& page) {
 }
 
 void PlotPage::write(const std::string& infile, int nVol, int ktest) {
-  std::string page = plot_page_name(infile);
-  std::string temp = plot_page_temp_name(page);
+  std::string page = run_.opener.writable_name(plot_page_name(infile));
+  std::string temp = run_.opener.writable_name(plot_page_temp_name(page));
   if (ktest >= 1) run_.console.line(" >>In write_plot_page, file= " + page);
   if (lu_out_ < 0) lu_out_ = run_.nextlu();
   if (run_.opnfil(lu_out_, temp, "output", 42) != 0) {
@@ -359,10 +359,12 @@ void PlotPage::write(const std::string& infile, int nVol, int ktest) {
   }
   out.clear();
   channel_table(out);
-  files_list(out, page);
+  files_list(out);
   out += "</body>\n</html>\n";
   run_.units.writer(lu_out_).put(out);
   run_.units.close(lu_out_);
+  // The rename would replace whatever took the name while the page was written.
+  run_.opener.writable_name(page);
   int err = 0;
   if (!run_.fs.rename(temp, page, err)) {
     run_.fs.remove(temp);

@@ -48,7 +48,7 @@ class PlotPage {
   std::string kind_unit(const std::string& kind) const;
   void head(std::string& out, const std::string& infile, int nVol);
   void channel_table(std::string& out);
-  void files_list(std::string& out, const std::string& page);
+  void files_list(std::string& out);
   Run& run_;
   int lu_in_ = -1;
   int lu_out_ = -1;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "columns/channel_table.h"
 #include "columns/hdr_file.h"
@@ -20,10 +21,12 @@
 #include "columns/xlsx_library.h"
 #include "columns/zip_check.h"
 #include "platform/file_system.h"
+#include "platform/output_rule.h"
 #include "platform/text_file.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "support/utf8_text.h"
 #include "volume/block_kinds.h"
 
 namespace quintrel {
@@ -38,29 +41,6 @@ constexpr int kMaxRows = 1048576;  // rows a sheet holds
 std::mutex& library_turns() {
   static std::mutex turns;
   return turns;
-}
-
-// Why a name cannot take the workbook, or "": a link is replaced, never written through.
-std::string unusable(Run& run, const std::string& name) {
-  switch (run.fs.kind_of(name)) {
-    case NameKind::kMissing:
-    case NameKind::kLink:
-      return "";
-    case NameKind::kRegular:
-      if (run.input_id && run.fs.identity(name) == run.input_id) {
-        return name + " is the input file itself";
-      }
-      return "";
-    case NameKind::kDirectory:
-      return name + " is a directory, not a regular file";
-    case NameKind::kFifo:
-      return name + " is a FIFO, not a regular file";
-    case NameKind::kDevice:
-      return name + " is a device, not a regular file";
-    case NameKind::kOther:
-      break;
-  }
-  return name + " is not a regular file";
 }
 
 bool is_spectrum(std::string_view kind) {
@@ -116,12 +96,11 @@ void Workbook::check(int error) {
 void Workbook::prepare() {
   if (!lib_) lib_ = std::make_unique<XlsxLibrary>();
   if (!lib_->ok()) fail(lib_->error());
+  // Both names follow the rule of every output; an existing spelling is kept.
+  name_ = run_.opener.writable_name(name_);
+  temp_ = run_.opener.writable_name(workbook_temp_name(name_));
   if (run_.fs.native_path(temp_).empty()) {
     fail("its folder is not on a disk the workbook library can write");
-  }
-  for (const std::string& n : {name_, temp_}) {
-    std::string why = unusable(run_, n);
-    if (!why.empty()) fail(why);
   }
 }
 
@@ -129,8 +108,8 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
   if (!wb_) {
     prepare();
     native_ = run_.fs.native_path(temp_);
-    // A leftover of an earlier run, or a link, must not be written through.
-    if (run_.fs.kind_of(temp_) != NameKind::kMissing) run_.fs.remove(temp_);
+    // A leftover of an earlier run goes; the library makes the file anew.
+    if (run_.fs.is_regular(temp_)) run_.fs.remove(temp_);
     std::size_t cut = native_.find_last_of('/');
     tmpdir_ = cut == std::string::npos ? "." : native_.substr(0, cut == 0 ? 1 : cut);
     lxw_workbook_options options{};
@@ -141,12 +120,20 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
     wb_ = lib_->workbook_new_opt(native_.c_str(), &options);
     if (!wb_) fail(std::strerror(ENOMEM));
   }
+  // Two film channels of one station number give two pair files of one name, one
+  // after the other: the second sheet takes "_2", and so on. Spreadsheets match sheet
+  // names without regard to case, and the library refuses (and says so on stderr) a
+  // name already in use.
+  std::string name = sheet;
+  for (int n = 2; !sheet_names_.insert(lowered(name)).second; ++n) {
+    name = sheet + "_" + std::to_string(n);
+  }
   lxw_worksheet* ws = nullptr;
   {
     std::lock_guard<std::mutex> turn(library_turns());
-    ws = lib_->workbook_add_worksheet(wb_, sheet.c_str());
+    ws = lib_->workbook_add_worksheet(wb_, name.c_str());
   }
-  if (!ws) fail("no sheet \"" + sheet + "\" could be added");
+  if (!ws) fail("no sheet \"" + name + "\" could be added");
   ++sheets_;
   count_ = &counts_["xl/worksheets/sheet" + std::to_string(sheets_) + ".xml"];
   last_row_ = -1;
@@ -166,7 +153,9 @@ lxw_format* Workbook::format(const std::string& num_format) {
 
 void Workbook::text(lxw_worksheet* ws, int row, int col, std::string_view text) {
   if (row >= kMaxRows) fail("more than " + std::to_string(kMaxRows) + " rows for one sheet");
-  std::string t(text);
+  // The library leaves out an empty text's cell, so it is not counted either.
+  if (text.empty()) return;
+  std::string t = utf8_text(text);
   counted(row);
   check(lib_->worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                      t.c_str(), nullptr));
@@ -306,8 +295,10 @@ void Workbook::write_headers(const ChannelTable& table) {
   text(ws, 0, 1, "Header line");
   if (lu_ < 0) lu_ = run_.nextlu();
   int row = 1;
+  std::set<std::string> listed;  // channels of one station number share their file
   for (const ChannelRow& r : table.rows()) {
     std::string file = hdr_file_name(r.station, r.volume);
+    if (!listed.insert(file).second) continue;
     if (run_.opnfil(lu_, file, "input", 2) != 0) {
       run_.nerrmsg("Could not read back \"" + file + "\" to write its lines in " + name_, 2);
     }
@@ -332,7 +323,10 @@ std::string Workbook::finish(const ChannelTable& table) {
   // it failed); the library then writes it from the start.
   int err = 0;
   std::unique_ptr<ByteSink> made = run_.fs.create_new(temp_, err);
-  if (!made && (err == kErrNotRegular || err == kErrProtected)) fail(unusable(run_, temp_));
+  if (!made && (err == kErrNotRegular || err == kErrProtected)) {
+    drop();
+    run_.opener.writable_name(temp_);
+  }
   if (!made || !made->close()) fail(std::strerror(made ? made->error() : err));
   made.reset();
   lxw_workbook* wb = wb_;
@@ -350,7 +344,10 @@ std::string Workbook::finish(const ChannelTable& table) {
   // The library cannot tell that its own temporary files were cut short.
   if (!fault.empty()) fail(fault);
   // What stands at the name now is checked again: the run took its time.
-  if (std::string why = unusable(run_, name_); !why.empty()) fail(why);
+  if (!unwritable(run_.fs, name_, run_.opener.inputs()).empty()) {
+    drop();
+    run_.opener.writable_name(name_);
+  }
   if (!run_.fs.rename(temp_, name_, err)) fail(std::strerror(err));
   native_.clear();
   return "File " + name_ + " written as a workbook of " + std::to_string(sheets_) + " sheets.";

@@ -9,6 +9,7 @@
 #include "columns/plot_svg.h"
 #include "driver/batch_report.h"
 #include "platform/file_system.h"
+#include "platform/output_rule.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -67,11 +68,15 @@ std::string batch_index_html(const std::vector<FileReport>& reports,
   return out;
 }
 
-std::string write_batch_index(FileSystem& dir, const std::vector<FileReport>& reports) {
+std::string write_batch_index(FileSystem& dir, const std::vector<FileReport>& reports,
+                              std::span<const FileId> inputs) {
   std::string text = batch_index_html(reports, record_pages(dir, reports));
-  std::string temp = std::string(kBatchIndexName) + ".part";
+  OutputName page = check_output(dir, kBatchIndexName, inputs);
+  if (!page.refusal.empty()) return page.refusal;
+  OutputName temp = check_output(dir, page.path + ".part", inputs);
+  if (!temp.refusal.empty()) return temp.refusal;
   int err = 0;
-  std::unique_ptr<ByteSink> sink = dir.open_write(temp, false, err);
+  std::unique_ptr<ByteSink> sink = dir.open_write(temp.path, false, err);
   if (!sink) return std::strerror(err > 0 ? err : EIO);
   bool written = sink->write(text.data(), text.size());
   err = sink->error();
@@ -79,8 +84,14 @@ std::string write_batch_index(FileSystem& dir, const std::vector<FileReport>& re
     written = false;
     err = sink->error();
   }
-  if (written && dir.rename(temp, kBatchIndexName, err)) return "";
-  dir.remove(temp);
+  // The rename would replace whatever took the name meanwhile.
+  std::string why = written ? unwritable(dir, page.path, inputs) : "";
+  if (!why.empty()) {
+    dir.remove(temp.path);
+    return refused_output(kBatchIndexName, why);
+  }
+  if (written && dir.rename(temp.path, page.path, err)) return "";
+  dir.remove(temp.path);
   return std::strerror(err > 0 ? err : EIO);
 }
 

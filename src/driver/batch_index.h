@@ -3,12 +3,14 @@
 // own plot page where its folder holds one.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 namespace quintrel {
 
 class FileSystem;
+struct FileId;
 struct FileReport;
 
 /// The index page's name, in the batch's output directory.
@@ -23,8 +25,9 @@ std::vector<std::string> record_pages(FileSystem& dir, const std::vector<FileRep
 std::string batch_index_html(const std::vector<FileReport>& reports,
                              const std::vector<std::string>& pages);
 
-/// Writes the page into `dir` (under a temporary name, then renamed); the reason
-/// when it could not be written, or "".
-std::string write_batch_index(FileSystem& dir, const std::vector<FileReport>& reports);
+/// Writes the page into `dir` (under a temporary name, then renamed), by the rule of every
+/// output with `inputs` never written; the reason when it could not be written, or "".
+std::string write_batch_index(FileSystem& dir, const std::vector<FileReport>& reports,
+                              std::span<const FileId> inputs = {});
 
 }  // namespace quintrel

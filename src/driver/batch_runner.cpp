@@ -16,8 +16,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <system_error>
@@ -31,6 +31,7 @@
 #include "driver/batch_plan.h"
 #include "driver/batch_signals.h"
 #include "platform/file_system.h"
+#include "platform/output_rule.h"
 #include "support/stop.h"
 
 namespace quintrel {
@@ -204,11 +205,54 @@ class Batch {
   bool cancelled_ = false;
 };
 
-bool write_table(const std::string& path, const std::vector<FileReport>& reports) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << summary_table(reports);
-  out.close();
-  return !out.fail();
+// The files no output of the batch may be: its inputs, by whatever name.
+std::vector<FileId> input_ids(const BatchOptions& opts) {
+  RealFileSystem here;
+  std::vector<FileId> ids;
+  for (const std::string& file : opts.files) {
+    if (std::optional<FileId> id = here.identity(resolve_name(here, file))) ids.push_back(*id);
+  }
+  return ids;
+}
+
+// The summary table and the index follow the rule of every output, checked before anything
+// is done; the message that refuses one, or "".
+std::string refused_outputs(const BatchOptions& opts, const std::vector<FileId>& inputs) {
+  RealFileSystem here, dir(opts.out_dir);
+  if (!opts.summary.empty()) {
+    OutputName table = check_output(here, opts.summary, inputs);
+    if (!table.refusal.empty()) return table.refusal;
+  }
+  if (opts.plot) {
+    OutputName index =
+        check_output(dir, kBatchIndexName, inputs, below(opts.out_dir, kBatchIndexName));
+    if (!index.refusal.empty()) return index.refusal;
+    OutputName temp =
+        check_output(dir, index.path + ".part", inputs, below(opts.out_dir, index.path + ".part"));
+    if (!temp.refusal.empty()) return temp.refusal;
+  }
+  return "";
+}
+
+// Writes the table; the reason when it could not, or "".
+std::string write_table(const std::string& path, const std::vector<FileReport>& reports,
+                        const std::vector<FileId>& inputs) {
+  RealFileSystem here;
+  for (const FileId& id : inputs) here.never_write(id);
+  OutputName table = check_output(here, path, inputs);
+  if (!table.refusal.empty()) return table.refusal;
+  int err = 0;
+  std::unique_ptr<ByteSink> sink = here.open_write(table.path, false, err);
+  if (!sink) {
+    if (err == kErrNotRegular || err == kErrProtected) {
+      return refused_output(path, unwritable(here, table.path, inputs));
+    }
+    return std::strerror(err);
+  }
+  std::string text = summary_table(reports);
+  bool written = sink->write(text.data(), text.size());
+  if (sink->close() && written) return "";
+  return std::strerror(sink->error() > 0 ? sink->error() : EIO);
 }
 
 // The summary lines, the table and, after a signal, the counts; returns the exit status.
@@ -222,13 +266,17 @@ int report(const BatchOptions& opts, std::vector<FileReport>& reports, int sig, 
   for (const std::string& l : summary_lines(reports)) out << l << '\n';
   out.flush();
   int status = std::any_of(reports.begin(), reports.end(), is_refusal) ? kFailureStatus : 0;
-  if (!opts.summary.empty() && !write_table(opts.summary, reports)) {
-    err << "quintrel-batch: cannot write the summary table " << opts.summary << '\n';
+  std::vector<FileId> inputs = input_ids(opts);
+  std::string problem = opts.summary.empty() ? "" : write_table(opts.summary, reports, inputs);
+  if (!problem.empty()) {
+    err << "quintrel-batch: cannot write the summary table " << opts.summary << ": " << problem
+        << '\n';
     status = kFailureStatus;
   }
   if (opts.plot) {
     RealFileSystem dir(opts.out_dir);
-    std::string problem = write_batch_index(dir, reports);
+    for (const FileId& id : inputs) dir.never_write(id);
+    problem = write_batch_index(dir, reports, inputs);
     if (!problem.empty()) {
       err << "quintrel-batch: cannot write "
           << (opts.out_dir.empty() ? std::string() : opts.out_dir + "/") << kBatchIndexName << ": "
@@ -251,6 +299,10 @@ int run_batch(const BatchOptions& opts, std::ostream& out, std::ostream& err, bo
   // A program that cannot write workbooks refuses the option before any folder is touched.
   if (opts.xlsx) require_workbook_writer("--xlsx");
   SignalWatch signals;  // before any folder is made
+  if (std::string refusal = refused_outputs(opts, input_ids(opts)); !refusal.empty()) {
+    err << "quintrel-batch: " << refusal << "; nothing converted\n";
+    return kFailureStatus;
+  }
   remove_stale_temps(opts.out_dir);
   BatchPlan plan = plan_batch(opts, ::getpid());
   if (!plan.clashes.empty()) {

@@ -79,25 +79,26 @@ JoinedRecord inputs_of(Run& run, CommandLine& cl) {
 
 // The workbook, when asked for, gathers the files before it; only the plot page,
 // which links to it, comes after.
-void write_workbook(Run& run, const std::string& infile) {
+void write_workbook(Run& run) {
   if (!run.workbook) return;
   run.mesag(run.workbook->finish(*run.channels), 2);
   // The library opens the workbook itself, past the file opening that notes the others.
-  if (run.plot.wanted) run.plot.note_written(output_names(infile).with(".xlsx"));
+  if (run.plot.wanted) run.plot.note_written(run.workbook->name());
 }
 
 // The input is never written, and an input named like the log would be replaced by
 // it before it is read: that ends the run before the log is opened.
 void protect_input(Run& run, const std::string& infile) {
-  run.input_id = run.fs.identity(resolve_name(run.fs, infile));
-  if (!run.input_id) return;
+  std::optional<FileId> id = run.fs.identity(resolve_name(run.fs, infile));
+  if (!id) return;
   std::string log = resolve_name(run.fs, kLogName);
   // A link there is refused as such when the log is opened.
-  if (run.fs.kind_of(log) == NameKind::kRegular && run.fs.identity(log) == run.input_id) {
+  if (run.fs.kind_of(log) == NameKind::kRegular && run.fs.identity(log) == id) {
     stop_run("Input file \"" + infile +
              "\" is the log file, which the run would replace; rename it; stop");
   }
-  run.fs.never_write(*run.input_id);
+  run.input_ids.push_back(*id);
+  run.fs.never_write(*id);
 }
 
 // A joined run names its inputs in the order they are read.
@@ -154,6 +155,10 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, Channe
   run.jobs.set_tracing(cl.ktest >= 1);
   run.units.set_writes_behind(policy.helpers > 0);
   if (run.workbook) run.workbook->prepare();
+  // The page's names are known from the start: a page that could not take its name is
+  // refused before anything is converted.
+  if (cl.plot)
+    run.opener.writable_name(plot_page_temp_name(run.opener.writable_name(plot_page_name(base))));
 
   FileDeleter runner(run.fs, run.outputs, policy.at_most(kRemovalHelpers));
   ChannelSplitter splitter(run, base, cl.ktest);
@@ -166,7 +171,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, Channe
     }
     run.units.close(luin);
     vol3_quintrel(run, inputs, base, runner, cl.ktest);
-    write_workbook(run, base);
+    write_workbook(run);
     if (cl.plot) PlotPage(run).write(base, 3, cl.ktest);
     stop_run(" ", 0);
   }
@@ -176,7 +181,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, Channe
           80),
       2);
   runner.run("del ?_chn.???");
-  write_workbook(run, base);
+  write_workbook(run);
   if (cl.plot) PlotPage(run).write(base, splitter.nVol(), cl.ktest);
 }
 

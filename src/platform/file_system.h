@@ -170,8 +170,11 @@ class RealFileSystem : public FileSystem {
   std::string folder_name() override;
   /// A read of a pipe that a signal broke off gives up once `stop` tells of a stop.
   void watch(const Interrupt* stop) { stop_ = stop; }
-  /// The name of the lock file each run keeps in its folder.
+  /// The name of the lock file of a folder that cannot be locked itself; the run that
+  /// holds it removes it as it ends.
   static constexpr const char* kLockName = ".quintrel.lock";
+  /// The lock taken through that file, as where the folder cannot be locked.
+  std::unique_ptr<FolderLock> lock_with_file(int& err);
   /// Many files at once on a few threads: freeing their pages is the system's slow part.
   void remove_all(const std::vector<std::string>& paths, std::size_t helpers = 0) override;
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "platform/fd_files.h"
 #include "platform/file_system.h"
@@ -136,48 +137,85 @@ namespace {
 
 class FdLock : public FolderLock {
  public:
-  explicit FdLock(int fd) : fd_(fd) {}
-  ~FdLock() override { ::close(fd_); }
+  explicit FdLock(int fd, std::string remove = {}) : fd_(fd), remove_(std::move(remove)) {}
+  // The lock file goes while it is still held: a run that opened it meanwhile finds,
+  // once it holds it, that its name leads elsewhere, and tries again.
+  ~FdLock() override {
+    if (!remove_.empty()) ::unlink(remove_.c_str());
+    ::close(fd_);
+  }
 
  private:
   int fd_;
+  std::string remove_;
 };
 
-}  // namespace
+// True when `fd` is still the file named `name`, a removed lock file being no lock.
+bool still_named(int fd, const std::string& name) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
 
-// The lock file stays in the folder: were it removed at the end, a run that had opened
-// it meanwhile would hold a lock on a file no longer there, and a third run would lock a
-// new one beside it. An flock lock belongs to the open file, so two runs of one process
-// (a batch's) exclude each other too, and the system lets it go when the process dies.
-std::unique_ptr<FolderLock> RealFileSystem::lock_folder(int& err) {
-  std::string name = full(kLockName);
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    // A folder the run cannot write in: no other run can write there either.
-    if (fd < 0 && (errno == ENOENT || errno == EACCES || errno == EROFS)) {
-      err = 0;
-      return std::make_unique<FolderLock>();
-    }
-  }
-  if (fd < 0) {
-    err = errno == ELOOP || errno == ENXIO || errno == EISDIR ? kErrNotRegular : errno;
-    return nullptr;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    err = kErrNotRegular;
-    return nullptr;
-  }
+// Takes an exclusive lock on `fd` without waiting; false with `err` set when not.
+bool lock_now(int fd, int& err) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     err = errno;
-    ::close(fd);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The folder itself is locked, so nothing is left in it. An flock lock belongs to the
+// open file, so two runs of one process (a batch's) exclude each other too, and the
+// system lets it go when the process dies.
+std::unique_ptr<FolderLock> RealFileSystem::lock_folder(int& err) {
+  int fd = ::open(full("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
     return nullptr;
   }
-  err = 0;
-  return std::make_unique<FdLock>(fd);
+  if (lock_now(fd, err)) {
+    err = 0;
+    return std::make_unique<FdLock>(fd);
+  }
+  ::close(fd);
+  if (err == EWOULDBLOCK) return nullptr;
+  return lock_with_file(err);  // a file system that locks no folder
+}
+
+std::unique_ptr<FolderLock> RealFileSystem::lock_with_file(int& err) {
+  std::string name = full(kLockName);
+  for (;;) {
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+      // A folder the run cannot write in: no other run can write there either.
+      err = 0;
+      return std::make_unique<FolderLock>();
+    }
+    if (fd < 0) {
+      err = errno == ELOOP || errno == ENXIO || errno == EISDIR ? kErrNotRegular : errno;
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      err = kErrNotRegular;
+      return nullptr;
+    }
+    if (!lock_now(fd, err)) {
+      ::close(fd);
+      return nullptr;
+    }
+    if (still_named(fd, name)) {
+      err = 0;
+      return std::make_unique<FdLock>(fd, name);
+    }
+    ::close(fd);  // its holder removed it as it ended: the name is free again
+  }
 }
 
 std::string RealFileSystem::folder_name() {

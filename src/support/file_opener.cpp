@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/interrupt.h"
+#include "platform/output_rule.h"
 #include "support/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
@@ -27,32 +28,23 @@ void FileOpener::status_line(int err) {
   run_.log.error("  with run-time error:" + format_int(err, 6) + with_meaning(err));
 }
 
-namespace {
-
-// What an output name is that is not a regular file, for its message.
-const char* not_regular(NameKind kind) {
-  switch (kind) {
-    case NameKind::kLink:
-      return "is a symbolic link, not a regular file";
-    case NameKind::kFifo:
-      return "is a FIFO, not a regular file";
-    case NameKind::kDevice:
-      return "is a device, not a regular file";
-    case NameKind::kDirectory:
-      return "is a directory, not a regular file";
-    default:
-      return "is not a regular file";
-  }
+std::span<const FileId> FileOpener::inputs() const {
+  return run_.input_ids;
 }
-
-}  // namespace
 
 // Nothing is written to such a name, and the run cannot go on without the file.
 void FileOpener::refuse_if(int err, const std::string& name, const std::string& path) {
   if (err != kErrNotRegular && err != kErrProtected) return;
-  std::string what =
-      err == kErrProtected ? "is the input file itself" : not_regular(run_.fs.kind_of(path));
-  stop_run("Output file \"" + name + "\" " + what + "; stop", kFailureStatus, StopKind::kLogged);
+  std::string what = unwritable(run_.fs, path, inputs());
+  if (what.empty())
+    what = err == kErrProtected ? "is the input file itself" : "is not a regular file";
+  stop_run(refused_output(name, what) + "; stop", kFailureStatus, StopKind::kLogged);
+}
+
+std::string FileOpener::writable_name(const std::string& name) {
+  OutputName out = check_output(run_.fs, name, inputs());
+  if (!out.refusal.empty()) stop_run(out.refusal + "; stop", kFailureStatus, StopKind::kLogged);
+  return out.path;
 }
 
 std::unique_ptr<TextWriter> FileOpener::writer_for(std::unique_ptr<ByteSink> sink,
@@ -99,6 +91,11 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
   }
   bool found = opened != nullptr;  // the lookup also tells whether the file is there
   std::string path = as_spelled ? name : resolve_name(run_.fs, name, &found);
+
+  // An output is checked before all else: the input, open on its own unit, is refused
+  // as what it is.
+  bool writing = kind == "Output" || kind == "Append" || kind == "In/out";
+  if (writing && found) writable_name(name);
 
   opnErr = kOpenOk;
   if (run_.units.name_open(path)) {
@@ -160,15 +157,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       status_line(err);
     }
   } else if (kind == "Output") {
-    // Nothing is asked about a name the run would refuse to write.
-    if (found) {
-      NameKind k = run_.fs.kind_of(path);
-      refuse_if(k == NameKind::kRegular || k == NameKind::kMissing ? 0 : kErrNotRegular, name,
-                path);
-      if (run_.input_id && run_.fs.identity(path) == run_.input_id) {
-        refuse_if(kErrProtected, name, path);
-      }
-    }
+    // Nothing is asked about a name the run would refuse to write: checked above.
     if (found) {
       if (overwrite == 0 || overwrite == 1) {
         opnErr = kOpenKept;
@@ -190,8 +179,8 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
     }
     if (opnErr == kOpenOk) {
       run_.jobs.creating(path, found);  // after the jobs before it, should one fail
-      auto sink =
-          use == kTemporary ? run_.fs.create_temporary(path, err) : run_.fs.open_write(path, false, err);
+      auto sink = use == kTemporary ? run_.fs.create_temporary(path, err)
+                                    : run_.fs.open_write(path, false, err);
       refuse_if(err, name, path);
       if (sink && use == kTemporary) run_.outputs.add_temporary(path);
       if (sink) {

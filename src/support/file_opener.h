@@ -5,8 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/file_system.h"
 
 namespace quintrel {
 
@@ -44,6 +47,11 @@ class FileOpener {
   /// An output name that is not a regular file, or that is the input, ends the run.
   void opnfil(int lu, std::string_view filnam, std::string_view mode, int kontrl, int& opnErr,
               Use use = kKept);
+  /// The spelling under which the output `name` is written; a name the rule for outputs
+  /// refuses (not a regular file, or the input) ends the run with its message.
+  std::string writable_name(const std::string& name);
+  /// The files the run must never write: its input, once known.
+  std::span<const FileId> inputs() const;
   /// Asks on the console; false when the reply begins with "n" or "N" or there is none.
   bool ask_yes_no(std::string_view question);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "platform/clock.h"
@@ -55,7 +56,7 @@ struct Run {
   ChannelTable* channels = nullptr;
   /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
   Workbook* workbook = nullptr;
-  std::optional<FileId> input_id;  ///< the input file, which is never written
+  std::vector<FileId> input_ids;  ///< the input files, which are never written
 
   /// The signal that asked the run to stop, 0 while none did.
   int interrupted() const { return interrupt ? interrupt->signal() : 0; }

@@ -163,7 +163,9 @@ TEST_F(MixedBatch, TableThatCannotBeWrittenIsAFailure) {
   std::vector<std::string> good = {"-o", "out", "--summary", "no/such/dir/t.csv", "in/ridge.v2"};
   ProgramResult r = run_executable(QUINTREL_BATCH_BINARY, dir.path(), good);
   EXPECT_EQ(r.out, "in/ridge.v2  V2   3 channels  ok\n");
-  EXPECT_EQ(r.err, "quintrel-batch: cannot write the summary table no/such/dir/t.csv\n");
+  EXPECT_EQ(r.err,
+            "quintrel-batch: cannot write the summary table no/such/dir/t.csv: No such file or "
+            "directory\n");
   EXPECT_EQ(r.status, 1);
 }
 

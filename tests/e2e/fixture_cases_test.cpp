@@ -10,9 +10,8 @@
 //   stdout    what the console shows on standard output
 //   stderr    optional: what it shows on standard error (absent: nothing)
 //   status    the exit status
-// Date stamps in "_error.msg" are compared as "<date>". The folder's lock file
-// ".quintrel.lock" is left by every run that gets past its command line; it is
-// not listed in expected/, and must be empty where it is there.
+// Date stamps in "_error.msg" are compared as "<date>". A run locks its folder
+// without leaving a file there: expected/ lists every file, and nothing else may be.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,10 +60,6 @@ TEST_P(FixtureCase, OutputsMatchExpectedFiles) {
   std::map<std::string, std::string> want;
   if (fs::exists(dir / "expected")) want = read_tree((dir / "expected").string());
   std::map<std::string, std::string> got = read_tree(scratch.path());
-  if (auto lock = got.find(".quintrel.lock"); lock != got.end()) {
-    EXPECT_EQ(lock->second, "") << GetParam() << ": the lock file holds something";
-    got.erase(lock);
-  }
   for (const auto& [name, bytes] : want) {
     auto it = got.find(name);
     if (it == got.end()) {

@@ -33,11 +33,11 @@ bool has_line(const std::string& text, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// An exclusive lock on the folder's lock file, as a run holds it.
+// An exclusive lock on the folder, as a run holds it.
 class HeldLock {
  public:
   explicit HeldLock(const std::string& dir)
-      : fd_(::open((dir + "/.quintrel.lock").c_str(), O_RDWR | O_CREAT, 0644)) {
+      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY)) {
     if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("lock");
   }
   ~HeldLock() { ::close(fd_); }

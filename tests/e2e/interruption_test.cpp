@@ -105,7 +105,7 @@ TEST(Interruption, EveryMomentEndsCleanlyAndARerunGivesTheSoloFiles) {
       // Spectra files are reported on the console only.
       std::vector<std::string> reported = reported_files(r.console);
       for (const auto& [name, bytes] : got) {
-        if (name == c.name || name == "quintrel.log" || name == ".quintrel.lock") continue;
+        if (name == c.name || name == "quintrel.log") continue;
         EXPECT_FALSE(is_temporary(name)) << at << ": " << name << " is left";
         bool told = std::find(reported.begin(), reported.end(), name) != reported.end();
         EXPECT_TRUE(told || is_header(name)) << at << ": " << name << " is not reported written";

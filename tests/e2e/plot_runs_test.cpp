@@ -53,33 +53,27 @@ TEST(PlotRuns, ALargeRecordGivesASmallPageWithFlatMemory) {
   }
 }
 
-// A folder in the way of the page, under either of its names: the run ends naming it,
-// on standard error, and leaves the folder and no page.
+// A folder in the way of the page, under either of its names: the run ends naming it, with
+// the message every output gives, before anything is converted, and leaves the folder
+// and no page.
 TEST(PlotRuns, AFolderInThePagesWayEndsTheRunNamingIt) {
   namespace fs = std::filesystem;
-  struct Case {
-    const char* blocker;
-    const char* message;
-  } cases[] = {
-      {"quake_v2.html.part",
-       "Output file \"quake_v2.html.part\" is a directory, not a regular file; stop"},
-      {"quake_v2.html", "Could not give the page file \"quake_v2.html\" its name: Is a directory"},
-  };
   std::string v2 = read_file(std::string(QUINTREL_EXAMPLES) + "/quake_v2.v2");
-  for (const Case& c : cases) {
+  for (const char* blocker : {"quake_v2.html.part", "quake_v2.html"}) {
     ScratchDir dir;
     dir.write("quake_v2.v2", v2);
-    fs::create_directory(dir.path() + "/" + c.blocker);
+    fs::create_directory(dir.path() + "/" + blocker);
     ProgramResult r = run_program(dir.path(), {"quake_v2.v2", "plot"});
-    EXPECT_EQ(r.status, 1) << c.blocker;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.blocker << "\n" << r.err;
-    EXPECT_EQ(r.out.find("File quake_v2.html written"), std::string::npos) << c.blocker;
-    EXPECT_TRUE(fs::is_directory(dir.path() + "/" + c.blocker)) << c.blocker;
+    EXPECT_EQ(r.status, 1) << blocker;
+    const std::string message =
+        "Output file \"" + std::string(blocker) + "\" is a directory, not a regular file; stop";
+    EXPECT_NE(r.err.find(message), std::string::npos) << blocker << "\n" << r.err;
+    EXPECT_EQ(r.out.find("File quake_v2.html written"), std::string::npos) << blocker;
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/" + blocker)) << blocker;
     std::string other =
-        std::string(c.blocker) == "quake_v2.html" ? "quake_v2.html.part" : "quake_v2.html";
-    EXPECT_FALSE(fs::exists(dir.path() + "/" + other)) << c.blocker;
-    // The other outputs were finished before the page and stay.
-    EXPECT_TRUE(fs::exists(dir.path() + "/quake_v2.dis")) << c.blocker;
+        std::string(blocker) == "quake_v2.html" ? "quake_v2.html.part" : "quake_v2.html";
+    EXPECT_FALSE(fs::exists(dir.path() + "/" + other)) << blocker;
+    EXPECT_FALSE(fs::exists(dir.path() + "/quake_v2.dis")) << blocker << ": it converted";
   }
 }
 

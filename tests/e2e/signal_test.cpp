@@ -105,7 +105,7 @@ void interrupt_at(const std::string& input, const std::string& name, const Momen
 
   std::vector<std::string> reported = reported_files(got["quintrel.log"]);
   for (const auto& [file, bytes] : got) {
-    if (file == name || file == "quintrel.log" || file == ".quintrel.lock") continue;
+    if (file == name || file == "quintrel.log") continue;
     EXPECT_FALSE(is_temporary(file)) << at << ": " << file << " is left";
     bool told = std::find(reported.begin(), reported.end(), file) != reported.end();
     EXPECT_TRUE(told || is_header(file)) << at << ": " << file << " is left, not reported written";
@@ -185,7 +185,6 @@ TEST(Signals, ARunWaitingForTheOverwriteAnswerEnds) {
     EXPECT_EQ(run.err(), question + "\n" + interrupted_line(sig) + "\n");
     EXPECT_EQ(run.out(), "");
     std::map<std::string, std::string> after = read_tree(dir.path());
-    after.erase(".quintrel.lock");
     EXPECT_TRUE(after == before) << "the folder was touched";
   }
 }

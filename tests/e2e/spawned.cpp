@@ -16,7 +16,8 @@ namespace {
 constexpr auto kPatience = std::chrono::seconds(30);
 }  // namespace
 
-Spawned::Spawned(const std::string& dir, const std::vector<std::string>& words) {
+Spawned::Spawned(const std::string& dir, const std::vector<std::string>& words,
+                 const std::string& program) {
   std::string base = out_dir_.path();
   int in_pipe[2];
   if (::pipe(in_pipe) != 0) throw std::runtime_error("pipe");
@@ -30,7 +31,7 @@ Spawned::Spawned(const std::string& dir, const std::vector<std::string>& words) 
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    std::string prog = QUINTREL_BINARY;
+    std::string prog = program.empty() ? std::string(QUINTREL_BINARY) : program;
     std::vector<std::string> copy = words;
     std::vector<char*> argv = {prog.data()};
     for (std::string& w : copy) argv.push_back(w.data());

@@ -14,7 +14,9 @@ namespace quintrel::testing {
 /// ends. A run still going after the test's patience is killed.
 class Spawned {
  public:
-  Spawned(const std::string& dir, const std::vector<std::string>& words);
+  /// `program` is the single program unless named.
+  Spawned(const std::string& dir, const std::vector<std::string>& words,
+          const std::string& program = "");
   ~Spawned();
   Spawned(const Spawned&) = delete;
   Spawned& operator=(const Spawned&) = delete;

@@ -67,8 +67,7 @@ TEST(V12GeneratedTest, FiftyChannelsConvertCompletely) {
       << log;
 
   std::map<std::string, std::string> files = read_tree(dir.path());
-  EXPECT_EQ(files.size(), 50u + 3u + 2u + 1u);  // and the folder's lock file
-  EXPECT_TRUE(files.count(".quintrel.lock"));
+  EXPECT_EQ(files.size(), 50u + 3u + 2u);  // no lock file is left
   for (const ChannelSpec& c : chans) {
     EXPECT_TRUE(files.count("Chn" + three(c.ihdr[2]) + "v2.Hdr")) << c.ihdr[2];
   }
@@ -94,7 +93,7 @@ TEST(V12GeneratedTest, TheFiftyFirstChannelStopsTheRun) {
   EXPECT_EQ(r.err, "More that 50 chns - stop\n");
   std::map<std::string, std::string> files = read_tree(dir.path());
   // Headers and temporary files of the first 50 channels stay; no column file is written.
-  EXPECT_EQ(files.size(), 50u * 4u + 2u + 1u);  // and the folder's lock file
+  EXPECT_EQ(files.size(), 50u * 4u + 2u);  // and no lock file
   EXPECT_TRUE(files.count("D_chn.051"));
   EXPECT_FALSE(files.count("Chn052v2.Hdr"));
   EXPECT_FALSE(files.count("quake.acc"));

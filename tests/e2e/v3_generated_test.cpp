@@ -80,8 +80,8 @@ TEST(V3GeneratedTest, FiftyChannelsOfFiveDampingsConvertCompletely) {
 
   std::map<std::string, std::string> files = read_tree(dir.path());
   EXPECT_EQ(files["quintrel.log"], lf(log));
-  // input, log, header files, column files, the folder's lock file
-  EXPECT_EQ(files.size(), 1u + 1u + 50u + 4u + 1u);
+  // input, log, header files, column files, and no lock file
+  EXPECT_EQ(files.size(), 1u + 1u + 50u + 4u);
   for (const V3Channel& c : channels) {
     std::string name = "Chn" + std::string(c.sta < 10 ? "00" : "0") + std::to_string(c.sta);
     EXPECT_EQ(files[name + "v3.Hdr"], lf(header_lines(c))) << name;

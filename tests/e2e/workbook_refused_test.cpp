@@ -41,7 +41,6 @@ TEST(WorkbookRefused, TheWordEndsTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(r.err, kRefused) << label;
     EXPECT_EQ(r.out, "") << label;
     std::map<std::string, std::string> left = read_tree(dir.path());
-    left.erase(".quintrel.lock");  // the folder's lock, as every run leaves it
     const std::map<std::string, std::string> before = {{"quake_v2.v2", v2},
                                                        {"quintrel.log", "an earlier log"},
                                                        {"quake_v2.acc", "earlier columns"}};

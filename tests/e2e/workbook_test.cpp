@@ -109,36 +109,29 @@ TEST(WorkbookRun, AStoppedRunLeavesTheEarlierWorkbookAsItWas) {
   EXPECT_EQ((r.out + r.err).find("workbook"), std::string::npos) << r.out << r.err;
 }
 
+// A name the rule for outputs refuses, under either of the workbook's names: the run ends
+// with the message every output gives, before anything is converted.
 TEST(WorkbookRun, AWorkbookThatCannotBeWrittenEndsTheRunNamingIt) {
   QUINTREL_SKIP_WITHOUT_WORKBOOKS();
-  struct Case {
-    const char* blocker;  // a folder of this name stands in the way
-    const char* message;
-  } cases[] = {
-      {"quake_v2.xlsx.part",
-       "Could not write workbook \"quake_v2.xlsx\": quake_v2.xlsx.part is a directory, not a "
-       "regular file"},
-      {"quake_v2.xlsx",
-       "Could not write workbook \"quake_v2.xlsx\": quake_v2.xlsx is a directory, not a regular "
-       "file"},
-  };
-  for (const Case& c : cases) {
+  for (const char* blocker : {"quake_v2.xlsx.part", "quake_v2.xlsx"}) {
+    const std::string message =
+        "Output file \"" + std::string(blocker) + "\" is a directory, not a regular file; stop";
     ScratchDir dir;
     dir.write("quake_v2.v2", example("quake_v2.v2"));
-    fs::create_directory(dir.path() + "/" + c.blocker);
+    fs::create_directory(dir.path() + "/" + blocker);
     ProgramResult r = run_program(dir.path(), {"quake_v2.v2", "xlsx"});
-    EXPECT_EQ(r.status, 1) << c.blocker;
+    EXPECT_EQ(r.status, 1) << blocker;
     std::vector<std::string> log = log_lines(dir);
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2], c.message) << c.blocker;
-    EXPECT_EQ(log.back(), "*Terminating*") << c.blocker;
+    EXPECT_EQ(log.back(), message) << blocker;
     // A failure goes to standard error, as every stop does.
-    EXPECT_NE(r.err.find(std::string(c.message) + "\n"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_directory(dir.path() + "/" + c.blocker)) << c.blocker;
+    EXPECT_NE(r.err.find(message + "\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/" + blocker)) << blocker;
+    EXPECT_FALSE(fs::exists(dir.path() + "/quake_v2.acc")) << blocker << ": it converted";
     // Nothing of the workbook is left under either name.
     for (const char* name : {"quake_v2.xlsx", "quake_v2.xlsx.part"}) {
-      EXPECT_TRUE(std::string(name) == c.blocker || !fs::exists(dir.path() + "/" + name))
-          << c.blocker << ": " << name;
+      EXPECT_TRUE(std::string(name) == blocker || !fs::exists(dir.path() + "/" + name))
+          << blocker << ": " << name;
     }
   }
 }
@@ -151,17 +144,17 @@ TEST(WorkbookRun, AnInputNamedAsTheWorkbookIsNeverReplaced) {
   dir.write("quake.xlsx", v2);
   ProgramResult r = run_program(dir.path(), {"quake.xlsx", "xlsx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Could not write workbook \"quake.xlsx\": quake.xlsx is the input file "
-                       "itself\n"),
+  EXPECT_NE(r.err.find("Output file \"quake.xlsx\" is the input file itself; stop\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(dir.read("quake.xlsx"), v2);
   std::map<std::string, std::string> left = read_tree(dir.path());
-  left.erase(".quintrel.lock");
   EXPECT_EQ(left.size(), 2u);  // the input and the log
 }
 
-TEST(WorkbookRun, LinksAreReplacedNotWrittenThrough) {
+// A link at either name is refused as at every other output, never written through
+// nor replaced.
+TEST(WorkbookRun, LinksAreRefusedNotWrittenThrough) {
   QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   for (const char* link : {"quake_v2.xlsx", "quake_v2.xlsx.part"}) {
     ScratchDir dir;
@@ -169,11 +162,17 @@ TEST(WorkbookRun, LinksAreReplacedNotWrittenThrough) {
     dir.write("elsewhere/precious", "keep me");
     fs::create_symlink(dir.path() + "/elsewhere/precious", dir.path() + "/" + link);
     ProgramResult r = run_program(dir.path(), {"quake_v2.v2", "xlsx"});
-    EXPECT_EQ(r.status, 0) << link << r.out;
+    EXPECT_EQ(r.status, 1) << link << r.out;
+    EXPECT_NE(r.err.find("Output file \"" + std::string(link) +
+                         "\" is a symbolic link, not a regular file; stop\n"),
+              std::string::npos)
+        << link << "\n"
+        << r.err;
     EXPECT_EQ(dir.read("elsewhere/precious"), "keep me") << link;
-    EXPECT_FALSE(fs::is_symlink(dir.path() + "/quake_v2.xlsx")) << link;
-    EXPECT_EQ(dir.read("quake_v2.xlsx").substr(0, 4), kZipStart) << link;
-    EXPECT_FALSE(fs::exists(dir.path() + "/quake_v2.xlsx.part")) << link;
+    EXPECT_TRUE(fs::is_symlink(dir.path() + "/" + link)) << link;
+    for (const char* name : {"quake_v2.xlsx", "quake_v2.xlsx.part"}) {
+      EXPECT_TRUE(std::string(name) == link || !fs::exists(dir.path() + "/" + name)) << link;
+    }
   }
 }
 
@@ -243,7 +242,6 @@ TEST(WorkbookRun, EveryFixtureEndsAsWithoutTheWord) {
     EXPECT_EQ(r.err, want_err) << name;
     std::map<std::string, std::string> want = read_tree((dir / "expected").string());
     std::map<std::string, std::string> got = read_tree(scratch.path());
-    got.erase(".quintrel.lock");  // every run leaves its folder's lock file
     std::string workbook;
     for (const auto& [file, bytes] : got) {
       if (file.size() > 5 && file.compare(file.size() - 5, 5, ".xlsx") == 0) workbook = file;
@@ -258,7 +256,6 @@ TEST(WorkbookRun, EveryFixtureEndsAsWithoutTheWord) {
     if (got.count("quintrel.log"))
       got["quintrel.log"] = without_workbook_line(got["quintrel.log"], logged);
     if (got.count("_error.msg")) got["_error.msg"] = mask_dates(got["_error.msg"]);
-    got.erase(".quintrel.lock");  // the folder's lock, as every run leaves it
     EXPECT_EQ(logged, complete && want.count("quintrel.log") ? 1 : 0) << name;
     EXPECT_EQ(got, want) << name;
   }

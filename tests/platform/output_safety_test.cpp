@@ -4,6 +4,7 @@
 // counts as finished only when it was closed after its last line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -143,12 +144,13 @@ TEST(RealFileSystemOutputs, AFileIsEmptiedOnlyOnceItMayBeWritten) {
   EXPECT_EQ(dir.read("old.acc"), "new\nmore\n");
 }
 
-TEST(FolderLockTest, OneHolderPerFolderAndTheLockFileStays) {
+TEST(FolderLockTest, OneHolderPerFolderAndNothingLeftInIt) {
   ScratchDir a, b;
   RealFileSystem fa(a.path()), fa_again(a.path()), fb(b.path());
   int err = 0;
   std::unique_ptr<FolderLock> first = fa.lock_folder(err);
   ASSERT_TRUE(first) << err;
+  EXPECT_TRUE(std::filesystem::is_empty(a.path())) << "the lock left a file";
   // Another holder of the same folder, in this very process, is refused.
   EXPECT_FALSE(fa_again.lock_folder(err));
   EXPECT_EQ(err, EWOULDBLOCK);
@@ -157,8 +159,37 @@ TEST(FolderLockTest, OneHolderPerFolderAndTheLockFileStays) {
   first.reset();
   std::unique_ptr<FolderLock> again = fa_again.lock_folder(err);
   EXPECT_TRUE(again) << "the lock goes with its holder: " << err;
-  EXPECT_EQ(a.read(".quintrel.lock"), "");
+  again.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(a.path()));
   EXPECT_EQ(fa.folder_name(), std::filesystem::canonical(a.path()).string());
+}
+
+// Where a folder cannot be locked itself, a lock file stands in: one holder at a time,
+// removed by its holder as it ends, and a removed one is never taken for a lock.
+TEST(FolderLockTest, TheLockFileIsRemovedByItsHolderAndARemovedOneIsNeverTrusted) {
+  ScratchDir a;
+  RealFileSystem fa(a.path()), fa_again(a.path());
+  const std::string name = a.path() + "/" + RealFileSystem::kLockName;
+  int err = 0;
+  std::unique_ptr<FolderLock> first = fa.lock_with_file(err);
+  ASSERT_TRUE(first) << err;
+  EXPECT_EQ(a.read(RealFileSystem::kLockName), "");
+  EXPECT_FALSE(fa_again.lock_with_file(err));
+  EXPECT_EQ(err, EWOULDBLOCK);
+  // A run that opened the lock file just before its holder ended holds a file no longer
+  // named so once the holder lets go.
+  int late = ::open(name.c_str(), O_RDWR);
+  ASSERT_GE(late, 0);
+  first.reset();
+  EXPECT_FALSE(std::filesystem::exists(name)) << "the holder left its lock file";
+  ASSERT_EQ(::flock(late, LOCK_EX | LOCK_NB), 0);  // a lock on a removed file
+  std::unique_ptr<FolderLock> again = fa_again.lock_with_file(err);
+  ASSERT_TRUE(again) << "a lock on a removed file must not exclude: " << err;
+  EXPECT_FALSE(fa.lock_with_file(err)) << "the new lock file excludes";
+  EXPECT_EQ(err, EWOULDBLOCK);
+  ::close(late);
+  again.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(a.path()));
 }
 
 TEST(FolderLockTest, ALockFileThatIsNotARegularFileIsRefused) {
@@ -169,9 +200,11 @@ TEST(FolderLockTest, ALockFileThatIsNotARegularFileIsRefused) {
   ASSERT_EQ(::symlink("../outside.txt", (dir + "/.quintrel.lock").c_str()), 0);
   RealFileSystem fs(dir);
   int err = 0;
-  EXPECT_FALSE(fs.lock_folder(err));
+  EXPECT_FALSE(fs.lock_with_file(err));
   EXPECT_EQ(err, kErrNotRegular);
   EXPECT_EQ(root.read("outside.txt"), "keep\n");
+  // The folder's own lock does not look at the name.
+  EXPECT_TRUE(fs.lock_folder(err)) << err;
 }
 
 TEST(OutputFilesTest, AnOutputIsFinishedOnlyByAClose) {
