@@ -199,7 +199,7 @@ TEST(BatchTable, OneRowPerInput) {
   using S = FileStatus;
   std::vector<FileReport> reports = {
       {"in/ridge.v2", "out/ridge_v2", S::kOk, 2, 3, "400", "ok"},
-      {"in/old.v1", "out/old_v1", S::kSkipped, 1, 3, "1990", "done earlier"},
+      {"in/old.v1", "out/old_v1", S::kDoneEarlier, 1, 3, "1990", "done earlier"},
       {"in/bad,name.v2", "out/bad,name_v2", S::kFailed, 2, 1, "", "Err: Bad header"},
       {"in/x.v2", "out/x_v2", S::kSkipped, 0, -1, "",
        "output folder out/x_v2 exists and is not a folder"},
@@ -218,7 +218,7 @@ TEST(BatchTable, OneRowPerInput) {
             "in/ridge.v2,out/ridge_v2,V2,3,400,ok,,\"CEDAR RIDGE FIRE STATION, GROUND LEVEL\","
             "14:42:20.5,N00E / UP / 90 Deg,cm/s2; cm/s; cm,"
             "'-199.899; 14.97823; 3.6913895 / 12.5; -.2524249; .01 / 1; 2; 3\r\n"
-            "in/old.v1,out/old_v1,V1,3,1990,skipped,done earlier,,,component not stated,g/10,"
+            "in/old.v1,out/old_v1,V1,3,1990,done earlier,,,,component not stated,g/10,"
             "'-2.003 / .5\r\n"
             "\"in/bad,name.v2\",\"out/bad,name_v2\",V2,1,,failed,Err: Bad header,,,,,\r\n"
             "in/x.v2,out/x_v2,,,,skipped,output folder out/x_v2 exists and is not a folder,,,,,\r\n"
