@@ -32,8 +32,8 @@ bool take_folder(const BatchOptions& opts, FileReport& r, Job& job) {
       return true;
     case FolderState::kDone:
       if (opts.overwrite) break;
-      r.status = FileStatus::kSkipped;
-      r.message = kDoneEarlier;
+      r.status = FileStatus::kDoneEarlier;
+      r.message = status_word(r.status);
       return false;
     case FolderState::kOther:
       if (opts.overwrite) break;
@@ -126,8 +126,7 @@ BatchPlan plan_batch(const BatchOptions& opts, long pid) {
 }
 
 bool is_refusal(const FileReport& report) {
-  return report.status == FileStatus::kFailed ||
-         (report.status == FileStatus::kSkipped && report.message != kDoneEarlier);
+  return report.status == FileStatus::kFailed || report.status == FileStatus::kSkipped;
 }
 
 }  // namespace quintrel

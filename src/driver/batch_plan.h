@@ -12,9 +12,6 @@ namespace quintrel {
 
 struct BatchOptions;
 
-/// The message of an input whose folder holds a completed conversion.
-inline constexpr const char* kDoneEarlier = "done earlier";
-
 /// One FILE to convert.
 struct Job {
   std::size_t index = 0;  ///< its place on the command line

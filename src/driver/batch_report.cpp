@@ -18,6 +18,8 @@ std::string_view status_word(FileStatus status) {
       return "failed";
     case FileStatus::kSkipped:
       return "skipped";
+    case FileStatus::kDoneEarlier:
+      return "done earlier";
     case FileStatus::kNotStarted:
       break;
   }
