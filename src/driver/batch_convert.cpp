@@ -26,10 +26,9 @@ namespace quintrel {
 namespace {
 
 // The volume kind named by the file's first line, by the single program's own rule.
-int volume_of(const std::string& input) {
-  RealFileSystem here;
+int volume_of(FileSystem& from, const std::string& input) {
   int err = 0;
-  std::unique_ptr<ByteSource> source = here.open_read(input, err);
+  std::unique_ptr<ByteSource> source = from.open_read(input, err);
   if (!source) return 0;
   try {
     TextReader reader(std::move(source), input);
@@ -101,18 +100,19 @@ std::string last_log_line(const std::string& log_text) {
 }
 
 void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport& r) {
-  r.nVol = volume_of(job.input);
+  RealFileSystem disk(job.temp), source;
+  FileSystem& from = job.source ? *job.source : source;
+  r.nVol = volume_of(from, job.input);
   // The batch's own threads are the parallelism: each run goes in turn.
   std::vector<std::string> words{run_word(job.name)};
-  for (const auto& m : job.more) words.push_back(run_word(m.second));
+  for (const Job::More& m : job.more) words.push_back(run_word(m.name));
   words.push_back("--inline");
   if (csv) words.push_back("csv");
   if (xlsx) words.push_back("xlsx");
   if (plot) words.push_back("plot");
-  RealFileSystem disk(job.temp), source;
   HeldTemporaries folder(disk, HeldTemporaries::kRunBudget);
-  RedirectFileSystem fs(folder, job.name, source, job.input);
-  for (const auto& [input, name] : job.more) fs.add_input(name, source, input);
+  RedirectFileSystem fs(folder, job.name, from, job.input);
+  for (const Job::More& m : job.more) fs.add_input(m.name, m.source ? *m.source : source, m.input);
   std::ostringstream shown, failures;
   std::istringstream no_answer;
   Console console(shown, failures, no_answer);

@@ -16,9 +16,10 @@ enum class FileStatus {
   kSkipped,      ///< its folder is left alone: it holds no completed conversion, or is no folder
   kDoneEarlier,  ///< its folder holds a completed conversion of an earlier batch
   kNotStarted,   ///< the batch was stopped before its turn
+  kPassedOver,   ///< a member of an archive that is no volume file (a read-me, a picture)
 };
 
-inline constexpr int kFileStatuses = 5;
+inline constexpr int kFileStatuses = 6;
 
 struct FileReport {
   std::string file;    ///< as named on the command line
