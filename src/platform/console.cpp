@@ -4,17 +4,43 @@
 // record, so a terminal shows both streams in the order they were written.
 #include "platform/console.h"
 
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
+#include "support/stop.h"
+
 namespace quintrel {
 
+bool Console::usable(std::ostream& to, bool report) {
+  if (broken(to)) return false;
+  if (!to.fail()) return true;
+  int err = errno != 0 ? errno : EIO;
+  broken(to) = true;
+  if (&out_ == &err_) out_broken_ = err_broken_ = true;
+  to.clear();
+  if (open_ == &to) open_ = nullptr;
+  if (report) {
+    stop_run(std::string("Error writing to the console: ") + std::strerror(err), kFailureStatus,
+             StopKind::kLogged);
+  }
+  return false;
+}
+
 void Console::end_pending() {
-  if (open_) *open_ << '\n' << std::flush;
+  std::ostream* was = open_;
   open_ = nullptr;
+  if (was && !broken(*was)) {
+    errno = 0;
+    *was << '\n' << std::flush;
+    usable(*was, true);
+  }
 }
 
 void Console::show(std::ostream& to, char control, std::string_view text) {
+  if (broken(to)) return;
+  errno = 0;  // what the failed write leaves names the failure
   if (control == '+' && (open_ == &to || open_ == nullptr)) {
     to << '\r';
   } else {
@@ -24,23 +50,34 @@ void Console::show(std::ostream& to, char control, std::string_view text) {
   to << text;
   open_ = &to;
   to.flush();
+  usable(to, true);
 }
 
 void Console::record(char control, std::string_view text) {
   show(out_, control, text);
 }
 
+// The last words of a run: a closed console loses them, and they end nothing.
 void Console::stand_alone(std::ostream& to, std::string_view text) {
-  end_pending();
+  if (open_ && !broken(*open_)) {
+    *open_ << '\n' << std::flush;
+    usable(*open_, false);
+  }
+  open_ = nullptr;
+  if (broken(to)) return;
   to << text << '\n';
   to.flush();
+  usable(to, false);
 }
 
 void Console::prompt(std::string_view text) {
   end_pending();
+  if (broken(err_)) return;
+  errno = 0;
   err_ << text;
   open_ = &err_;
   err_.flush();
+  usable(err_, true);
 }
 
 std::optional<std::string> Console::read_reply() {
@@ -52,9 +89,13 @@ std::optional<std::string> Console::read_reply() {
 }
 
 void Console::finish() {
-  end_pending();
-  out_.flush();
-  err_.flush();
+  if (open_ && !broken(*open_)) *open_ << '\n';
+  open_ = nullptr;
+  for (std::ostream* s : {&out_, &err_}) {
+    if (broken(*s)) continue;
+    s->flush();
+    usable(*s, false);
+  }
 }
 
 }  // namespace quintrel
