@@ -238,7 +238,7 @@ SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::strin
 void PlotPage::head(std::string& out, const std::string& infile, int nVol) {
   bool film = std::any_of(run_.plot.files.begin(), run_.plot.files.end(),
                           [](const auto& f) { return f.shape == PlottedFile::Shape::kPairs; });
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"iso-8859-1\">\n<title>";
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   append_escaped(out, infile);
   out += " - plots</title>\n<style>";
   out += kStyle;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/utf8_text.h"
+
 namespace quintrel {
 
 namespace {
@@ -94,7 +96,7 @@ void x_ticks(std::string& out, const Axis& x, int top, int bottom, std::string_v
 }  // namespace
 
 void append_escaped(std::string& out, std::string_view body) {
-  for (char c : body) {
+  for (char c : utf8_text(body)) {
     switch (c) {
       case '&':
         out += "&amp;";
@@ -109,8 +111,7 @@ void append_escaped(std::string& out, std::string_view body) {
         out += "&quot;";
         break;
       default:
-        // Control bytes (a Ctrl-Z in a header line) have no place in the markup.
-        out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        out += c;
     }
   }
 }

@@ -50,7 +50,8 @@ struct SpectrumPanel {
   std::vector<Curve> curves;
 };
 
-/// Appends `text` with &, <, > and " written as character references.
+/// Appends `text` as UTF-8 (see append_utf8_text) with &, <, > and " written as
+/// character references.
 void append_escaped(std::string& out, std::string_view text);
 
 /// Appends `tenths` / 10 with at most one decimal ("12.3", "-4", "0.5").

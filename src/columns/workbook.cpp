@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "columns/channel_table.h"
 #include "columns/hdr_file.h"
@@ -25,6 +26,7 @@
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "support/utf8_text.h"
 
 namespace quintrel {
 
@@ -116,12 +118,20 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
     wb_ = lib_->workbook_new_opt(native_.c_str(), &options);
     if (!wb_) fail(std::strerror(ENOMEM));
   }
+  // Two film channels of one station number give two pair files of one name, one
+  // after the other: the second sheet takes "_2", and so on. Spreadsheets match sheet
+  // names without regard to case, and the library refuses (and says so on stderr) a
+  // name already in use.
+  std::string name = sheet;
+  for (int n = 2; !sheet_names_.insert(lowered(name)).second; ++n) {
+    name = sheet + "_" + std::to_string(n);
+  }
   lxw_worksheet* ws = nullptr;
   {
     std::lock_guard<std::mutex> turn(library_turns());
-    ws = lib_->workbook_add_worksheet(wb_, sheet.c_str());
+    ws = lib_->workbook_add_worksheet(wb_, name.c_str());
   }
-  if (!ws) fail("no sheet \"" + sheet + "\" could be added");
+  if (!ws) fail("no sheet \"" + name + "\" could be added");
   ++sheets_;
   count_ = &counts_["xl/worksheets/sheet" + std::to_string(sheets_) + ".xml"];
   last_row_ = -1;
@@ -141,7 +151,9 @@ lxw_format* Workbook::format(const std::string& num_format) {
 
 void Workbook::text(lxw_worksheet* ws, int row, int col, std::string_view text) {
   if (row >= kMaxRows) fail("more than " + std::to_string(kMaxRows) + " rows for one sheet");
-  std::string t(text);
+  // The library leaves out an empty text's cell, so it is not counted either.
+  if (text.empty()) return;
+  std::string t = utf8_text(text);
   counted(row);
   check(lib_->worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                      t.c_str(), nullptr));
@@ -264,8 +276,10 @@ void Workbook::write_headers(const ChannelTable& table) {
   text(ws, 0, 1, "Header line");
   if (lu_ < 0) lu_ = run_.nextlu();
   int row = 1;
+  std::set<std::string> listed;  // channels of one station number share their file
   for (const ChannelRow& r : table.rows()) {
     std::string file = hdr_file_name(r.station, r.volume);
+    if (!listed.insert(file).second) continue;
     if (run_.opnfil(lu_, file, "input", 2) != 0) {
       run_.nerrmsg("Could not read back \"" + file + "\" to write its lines in " + name_, 2);
     }

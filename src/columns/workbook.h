@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,7 @@ class Workbook {
   std::string native_, tmpdir_;  // the temporary file's and its folder's system names
   lxw_workbook* wb_ = nullptr;
   std::map<std::string, lxw_format*> formats_;
+  std::set<std::string> sheet_names_;         // lower-cased
   std::map<std::string, SheetCount> counts_;  // by the sheet's part in the zip file
   SheetCount* count_ = nullptr;               // the sheet being written
   int last_row_ = -1;                         // its last row with a cell

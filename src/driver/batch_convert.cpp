@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "columns/hdr_file.h"
 #include "driver/batch_folder.h"
 #include "driver/command_line.h"
 #include "driver/quintrel_run.h"
@@ -26,10 +27,9 @@ namespace quintrel {
 namespace {
 
 // The volume kind named by the file's first line, by the single program's own rule.
-int volume_of(const std::string& input) {
-  RealFileSystem here;
+int volume_of(FileSystem& from, const std::string& input) {
   int err = 0;
-  std::unique_ptr<ByteSource> source = here.open_read(input, err);
+  std::unique_ptr<ByteSource> source = from.open_read(input, err);
   if (!source) return 0;
   try {
     TextReader reader(std::move(source), input);
@@ -41,8 +41,8 @@ int volume_of(const std::string& input) {
   }
 }
 
-// The single program takes these names as a help request or as one of its own
-// words ("csv", "overwrite"); "./" keeps them a file.
+}  // namespace
+
 std::string run_word(const std::string& name) {
   std::string first(trim_right(lowered(name)));
   bool help =
@@ -50,15 +50,6 @@ std::string run_word(const std::string& name) {
   return help || is_program_word(name) ? "./" + name : name;
 }
 
-// "ChnNNNv<k>.Hdr": each channel's headers are saved once, so each open is one channel.
-bool is_header_file(const std::string& path) {
-  std::string n = lowered(path.substr(path.find_last_of('/') + 1));
-  auto digit = [&](std::size_t i) { return n[i] >= '0' && n[i] <= '9'; };
-  return n.size() == 12 && n.compare(0, 3, "chn") == 0 && digit(3) && digit(4) && digit(5) &&
-         n[6] == 'v' && digit(7) && n.compare(8, 4, ".hdr") == 0;
-}
-
-// The rows of the column files written, one figure when they agree.
 std::string rows_of(const RedirectFileSystem& fs) {
   std::set<std::string> seen;
   std::vector<long> counts;
@@ -73,6 +64,8 @@ std::string rows_of(const RedirectFileSystem& fs) {
   for (std::size_t i = 1; !same && i < counts.size(); ++i) text += "/" + std::to_string(counts[i]);
   return text;
 }
+
+namespace {
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,27 +94,29 @@ std::string last_log_line(const std::string& log_text) {
 }
 
 void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport& r) {
-  r.nVol = volume_of(job.input);
+  RealFileSystem disk(job.temp), source;
+  FileSystem& from = job.source ? *job.source : source;
+  r.nVol = volume_of(from, job.input);
   // The batch's own threads are the parallelism: each run goes in turn.
   std::vector<std::string> words{run_word(job.name)};
-  for (const auto& m : job.more) words.push_back(run_word(m.second));
+  for (const Job::More& m : job.more) words.push_back(run_word(m.name));
   words.push_back("--inline");
   if (csv) words.push_back("csv");
   if (xlsx) words.push_back("xlsx");
   if (plot) words.push_back("plot");
-  RealFileSystem disk(job.temp), source;
   HeldTemporaries folder(disk, HeldTemporaries::kRunBudget);
-  RedirectFileSystem fs(folder, job.name, source, job.input);
-  for (const auto& [input, name] : job.more) fs.add_input(name, source, input);
+  RedirectFileSystem fs(folder, job.name, from, job.input);
+  for (const Job::More& m : job.more) fs.add_input(m.name, m.source ? *m.source : source, m.input);
   std::ostringstream shown, failures;
   std::istringstream no_answer;
   Console console(shown, failures, no_answer);
   SystemClock clock;
-  int status = run_quintrel(words, console, fs, clock);
+  int status = run_quintrel_report(words, console, fs, clock).status;
   folder.keep_on_disk();  // what a stopped run leaves, before its folder is looked at
 
   r.channels =
-      static_cast<int>(std::count_if(fs.written().begin(), fs.written().end(), is_header_file));
+      static_cast<int>(std::count_if(fs.written().begin(), fs.written().end(),
+                                     [](const std::string& n) { return is_hdr_file_name(n); }));
   if (status != 0) {
     r.status = FileStatus::kFailed;
     // Where a failure was shown, or else the last word of the log.

@@ -18,13 +18,12 @@ namespace quintrel {
 
 namespace {
 
-std::optional<RecordIdentity> identity_of(const std::string& path) {
-  RealFileSystem here;
+std::optional<RecordIdentity> identity_of(FileSystem& fs, const std::string& origin) {
   int err = 0;
-  std::unique_ptr<ByteSource> source = here.open_read(path, err);
+  std::unique_ptr<ByteSource> source = fs.open_read(origin, err);
   if (!source || !source->rereadable()) return std::nullopt;
   try {
-    TextReader in(std::move(source), path);
+    TextReader in(std::move(source), origin);
     std::string why;
     return read_identity(in, why);
   } catch (const Stop&) {
@@ -34,12 +33,16 @@ std::optional<RecordIdentity> identity_of(const std::string& path) {
 
 }  // namespace
 
-std::vector<InputGroup> group_inputs(const std::vector<std::string>& paths, bool join) {
+std::vector<InputGroup> group_inputs(const std::vector<BatchInput>& items, FileSystem& disk,
+                                     FileSystem& members, bool join) {
   std::vector<InputGroup> groups;
   using Key = std::tuple<int, bool, std::string, std::string>;
   std::map<Key, std::size_t> of_record;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    std::optional<RecordIdentity> id = join ? identity_of(paths[i]) : std::nullopt;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const BatchInput& item = items[i];
+    if (item.status != FileStatus::kNotStarted) continue;
+    std::optional<RecordIdentity> id =
+        join ? identity_of(item.member ? members : disk, item.origin) : std::nullopt;
     if (!id) {
       groups.push_back({{i}, -1});
       continue;

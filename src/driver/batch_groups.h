@@ -6,15 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "driver/batch_archives.h"
+
 namespace quintrel {
 
+class FileSystem;
+
 struct InputGroup {
-  std::vector<std::size_t> files;  ///< places on the command line, in that order
+  std::vector<std::size_t> files;  ///< places among the inputs, in their order
   int station = -1;                ///< the first file's station channel number; -1 unread
 };
 
-/// The groups of `paths` (files as found on disk), in the order of their first file;
-/// without `join` each file alone.
-std::vector<InputGroup> group_inputs(const std::vector<std::string>& paths, bool join);
+/// The groups of the inputs among `items` (files on `disk`, members of `members`), in
+/// the order of their first input; without `join` each input alone.
+std::vector<InputGroup> group_inputs(const std::vector<BatchInput>& items, FileSystem& disk,
+                                     FileSystem& members, bool join);
 
 }  // namespace quintrel

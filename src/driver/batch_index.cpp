@@ -2,6 +2,7 @@
 // Like the records' pages it needs no network and runs no script.
 #include "driver/batch_index.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,26 @@ std::string last_part(const std::string& path) {
   return p.substr(p.find_last_of('/') + 1);
 }
 
+// What is there counts, whichever batch converted it.
+std::string converted_line(const std::vector<FileReport>& reports) {
+  std::size_t now = 0, earlier = 0;
+  for (const FileReport& r : reports) {
+    now += r.status == FileStatus::kOk ? 1 : 0;
+    earlier += r.status == FileStatus::kDoneEarlier ? 1 : 0;
+  }
+  std::string line =
+      std::to_string(now + earlier) + " of " + std::to_string(reports.size()) + " converted";
+  if (earlier > 0) line += " (" + std::to_string(earlier) + " earlier)";
+  return line + ".";
+}
+
+// A row's class: its status, "done earlier" as one word.
+std::string row_class(std::string_view status) {
+  std::string c(status);
+  std::replace(c.begin(), c.end(), ' ', '-');
+  return c;
+}
+
 }  // namespace
 
 std::vector<std::string> record_pages(FileSystem& dir, const std::vector<FileReport>& reports) {
@@ -38,22 +59,20 @@ std::vector<std::string> record_pages(FileSystem& dir, const std::vector<FileRep
 
 std::string batch_index_html(const std::vector<FileReport>& reports,
                              const std::vector<std::string>& pages) {
-  std::size_t ok = 0;
-  for (const FileReport& r : reports) ok += r.status == FileStatus::kOk ? 1 : 0;
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<title>quintrel-batch</title>\n<style>body{font-family:sans-serif;margin:16px}"
       "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:2px 6px}"
       "th{background:#eee}td.n{text-align:right}tr.failed td{color:#a00}</style>\n"
       "</head>\n<body>\n<h1>Records</h1>\n<p>" +
-      std::to_string(ok) + " of " + std::to_string(reports.size()) +
-      " converted.</p>\n<table class=\"records\">\n"
+      converted_line(reports) +
+      "</p>\n<table class=\"records\">\n"
       "<tr><th>File</th><th>Volume</th><th>Channels</th><th>Status</th><th>Message</th></tr>\n";
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const FileReport& r = reports[i];
     std::string page = i < pages.size() ? pages[i] : "";
     std::string status(status_word(r.status));
-    out += "<tr class=\"" + status + "\"><td>";
+    out += "<tr class=\"" + row_class(status) + "\"><td>";
     if (!page.empty()) out += "<a href=\"" + file_href(page) + "\">";
     append_escaped(out, short_inputs(r));
     if (!page.empty()) out += "</a>";

@@ -10,11 +10,13 @@
 #include <map>
 #include <system_error>
 
+#include "driver/batch_archives.h"
 #include "driver/batch_folder.h"
 #include "driver/batch_groups.h"
 #include "driver/batch_options.h"
 #include "driver/record_join.h"
 #include "platform/file_system.h"
+#include "platform/zip_members.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -32,8 +34,8 @@ bool take_folder(const BatchOptions& opts, FileReport& r, Job& job) {
       return true;
     case FolderState::kDone:
       if (opts.overwrite) break;
-      r.status = FileStatus::kSkipped;
-      r.message = kDoneEarlier;
+      r.status = FileStatus::kDoneEarlier;
+      r.message = status_word(r.status);
       return false;
     case FolderState::kOther:
       if (opts.overwrite) break;
@@ -67,42 +69,76 @@ static std::string file_name_of(const std::string& path) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
+// Every FILE, an archive's entries in its place.
+static std::vector<BatchInput> batch_inputs(const BatchOptions& opts, FileSystem& here,
+                                            ZipMembers& members) {
+  std::vector<BatchInput> items;
+  for (const std::string& file : opts.files) {
+    std::string path = resolve_name(here, file);
+    std::string problem = unusable(path);
+    if (problem.empty() && is_archive(path)) {
+      expand_archive(file, path, members, items);
+      continue;
+    }
+    BatchInput in;
+    in.label = file;
+    in.origin = path;
+    in.name = file_name_of(path);
+    items.push_back(std::move(in));
+  }
+  return items;
+}
+
 BatchPlan plan_batch(const BatchOptions& opts, long pid) {
   RealFileSystem here;
   BatchPlan plan;
-  std::vector<std::string> inputs;
-  inputs.reserve(opts.files.size());
-  for (const std::string& file : opts.files) inputs.push_back(resolve_name(here, file));
-  std::vector<InputGroup> groups = group_inputs(inputs, opts.join);
-  plan.reports.reserve(groups.size());
+  plan.members = std::make_shared<ZipMembers>();
+  std::vector<BatchInput> items = batch_inputs(opts, here, *plan.members);
+  std::vector<InputGroup> groups = group_inputs(items, here, *plan.members, opts.join);
+  std::vector<std::size_t> group_of(items.size(), groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) group_of[groups[g].files.front()] = g;
   std::map<std::string, std::size_t> taken;  // folder, without regard to case -> its FILE
-  for (const InputGroup& group : groups) {
-    std::size_t first = group.files.front();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const BatchInput& item = items[i];
+    if (item.status != FileStatus::kNotStarted) {
+      FileReport r;
+      r.file = item.label;
+      r.status = item.status;
+      r.message = item.message;
+      plan.reports.push_back(std::move(r));
+      continue;
+    }
+    if (group_of[i] == groups.size()) continue;  // a later file of its record
+    const InputGroup& group = groups[group_of[i]];
     FileReport r;
-    r.file = opts.files[first];
+    r.file = item.label;
     Job job;
     job.index = plan.reports.size();
-    job.input = inputs[first];
-    job.name = file_name_of(job.input);
-    std::string problem = unusable(job.input);
+    job.input = item.origin;
+    job.name = item.name;
+    job.source = item.member ? plan.members.get() : nullptr;
+    std::string problem = item.member ? "" : unusable(item.origin);
     for (std::size_t k = 1; k < group.files.size(); ++k) {
-      std::size_t i = group.files[k];
-      r.more.push_back(opts.files[i]);
-      job.more.emplace_back(inputs[i], file_name_of(inputs[i]));
+      const BatchInput& other = items[group.files[k]];
+      if (problem.empty() && !other.member && !unusable(other.origin).empty()) {
+        problem = other.label + ": " + unusable(other.origin);
+      }
+      r.more.push_back(other.label);
+      job.more.push_back({other.origin, other.name, other.member ? plan.members.get() : nullptr});
       // The run finds its inputs by name in its folder.
-      bool twice = same_text(lowered(job.more.back().second), lowered(job.name));
+      bool twice = same_text(lowered(other.name), lowered(job.name));
       for (std::size_t m = 0; m + 1 < job.more.size() && !twice; ++m) {
-        twice = same_text(lowered(job.more[m].second), lowered(job.more.back().second));
+        twice = same_text(lowered(job.more[m].name), lowered(other.name));
       }
-      if (problem.empty() && twice) {
-        problem = "two files of the record are named " + job.more.back().second;
-      }
-      if (problem.empty() && !unusable(inputs[i]).empty()) {
-        problem = opts.files[i] + ": " + unusable(inputs[i]);
-      }
+      if (problem.empty() && twice) problem = "two files of the record are named " + other.name;
     }
-    if (!job.more.empty()) r.named_from = without_channel_part(job.name, group.station);
-    std::string name = folder_name(r.named_from.empty() ? job.name : r.named_from);
+    if (!job.more.empty()) {
+      r.named_from = without_channel_part(job.name, group.station);
+    } else if (item.member) {
+      r.named_from = job.name;
+    }
+    std::string base = r.named_from.empty() ? job.name : r.named_from;
+    std::string name = folder_name(item.prefix.empty() ? base : item.prefix + "_" + base);
     r.folder = below(opts.out_dir, name);
     auto [it, fresh] = taken.emplace(lowered(r.folder), job.index);
     if (!fresh) {
@@ -113,7 +149,7 @@ BatchPlan plan_batch(const BatchOptions& opts, long pid) {
     if (!problem.empty()) {
       r.status = FileStatus::kFailed;
       r.message = problem;
-    } else if (std::filesystem::equivalent(r.folder, job.input, ec)) {
+    } else if (!item.member && std::filesystem::equivalent(r.folder, job.input, ec)) {
       r.status = FileStatus::kFailed;
       r.message = "output folder " + r.folder + " would be the input itself (name a DIR with -o)";
     } else if (take_folder(opts, r, job)) {
@@ -126,8 +162,7 @@ BatchPlan plan_batch(const BatchOptions& opts, long pid) {
 }
 
 bool is_refusal(const FileReport& report) {
-  return report.status == FileStatus::kFailed ||
-         (report.status == FileStatus::kSkipped && report.message != kDoneEarlier);
+  return report.status == FileStatus::kFailed || report.status == FileStatus::kSkipped;
 }
 
 }  // namespace quintrel

@@ -2,6 +2,7 @@
 // folder it goes to, and whether it is converted, skipped or refused.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,23 +11,31 @@
 
 namespace quintrel {
 
-struct BatchOptions;
+class FileSystem;
 
-/// The message of an input whose folder holds a completed conversion.
-inline constexpr const char* kDoneEarlier = "done earlier";
+struct BatchOptions;
 
 /// One FILE to convert.
 struct Job {
-  std::size_t index = 0;  ///< its place on the command line
-  std::string input;      ///< the file as found on disk
-  std::string name;       ///< its file name, the run's input name
-  /// With --join: the other files of its record, as found on disk and by file name.
-  std::vector<std::pair<std::string, std::string>> more;
+  std::size_t index = 0;         ///< its place on the command line
+  std::string input;             ///< the file as found on disk
+  std::string name;              ///< its file name, the run's input name
+  FileSystem* source = nullptr;  ///< where `input` is read: the archives' members; null: the disk
+  struct More {
+    std::string input, name;
+    FileSystem* source = nullptr;
+  };
+  /// With --join: the other files of its record.
+  std::vector<More> more;
   std::string temp;      ///< the folder its run works in
   bool replace = false;  ///< its folder exists and is replaced when the run ends
 };
 
+class ZipMembers;
+
 struct BatchPlan {
+  /// The members of the archives among the FILEs, read in place.
+  std::shared_ptr<ZipMembers> members;
   std::vector<Job> jobs;             ///< the FILEs to convert, in command-line order
   std::vector<FileReport> reports;   ///< one per FILE; final already for those not converted
   std::vector<std::string> clashes;  ///< FILEs that would share a folder, one line per pair

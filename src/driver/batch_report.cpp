@@ -18,6 +18,10 @@ std::string_view status_word(FileStatus status) {
       return "failed";
     case FileStatus::kSkipped:
       return "skipped";
+    case FileStatus::kPassedOver:
+      return "passed over";
+    case FileStatus::kDoneEarlier:
+      return "done earlier";
     case FileStatus::kNotStarted:
       break;
   }
@@ -84,7 +88,8 @@ std::string summary_table(const std::vector<FileReport>& reports) {
   std::string table = "input,folder,volume,channels,rows,status,message\r\n";
   for (const FileReport& r : reports) {
     std::string channels = r.channels >= 0 ? std::to_string(r.channels) : "";
-    bool failure = r.status == FileStatus::kFailed || r.status == FileStatus::kSkipped;
+    bool failure = r.status == FileStatus::kFailed || r.status == FileStatus::kSkipped ||
+                   r.status == FileStatus::kPassedOver;
     table += csv_field(all_inputs(r)) + ',' + csv_field(r.folder) + ',' + kind_of(r) + ',' +
              channels + ',' + csv_field(r.rows) + ',' + std::string(status_word(r.status)) + ',' +
              (failure ? csv_field(r.message) : "") + "\r\n";

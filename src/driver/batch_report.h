@@ -11,11 +11,15 @@ namespace quintrel {
 
 /// What became of one FILE, as the table's status column names it.
 enum class FileStatus {
-  kOk,          ///< converted by this batch
-  kFailed,      ///< its run failed, or it could not be converted at all
-  kSkipped,     ///< its folder holds an earlier conversion, or is left alone
-  kNotStarted,  ///< the batch was stopped before its turn
+  kOk,           ///< converted by this batch
+  kFailed,       ///< its run failed, or it could not be converted at all
+  kSkipped,      ///< its folder is left alone: it holds no completed conversion, or is no folder
+  kDoneEarlier,  ///< its folder holds a completed conversion of an earlier batch
+  kNotStarted,   ///< the batch was stopped before its turn
+  kPassedOver,   ///< a member of an archive that is no volume file (a read-me, a picture)
 };
+
+inline constexpr int kFileStatuses = 6;
 
 struct FileReport {
   std::string file;    ///< as named on the command line

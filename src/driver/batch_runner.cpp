@@ -258,7 +258,7 @@ std::string write_table(const std::string& path, const std::vector<FileReport>& 
 // The summary lines, the table and, after a signal, the counts; returns the exit status.
 int report(const BatchOptions& opts, std::vector<FileReport>& reports, int sig, std::ostream& out,
            std::ostream& err) {
-  std::size_t counts[4] = {};
+  std::size_t counts[kFileStatuses] = {};
   for (FileReport& r : reports) {
     if (r.status == FileStatus::kNotStarted) r.message = "not started";
     ++counts[static_cast<int>(r.status)];
@@ -285,8 +285,11 @@ int report(const BatchOptions& opts, std::vector<FileReport>& reports, int sig, 
     }
   }
   if (sig != 0) {
-    err << "quintrel-batch: stopped by " << signal_name(sig) << ": " << counts[0] << " converted, "
-        << counts[1] << " failed, " << counts[2] << " skipped, " << counts[3] << " not started\n"
+    auto count = [&](FileStatus s) { return counts[static_cast<int>(s)]; };
+    err << "quintrel-batch: stopped by " << signal_name(sig) << ": " << count(FileStatus::kOk)
+        << " converted, " << count(FileStatus::kDoneEarlier) << " done earlier, "
+        << count(FileStatus::kFailed) << " failed, " << count(FileStatus::kSkipped) << " skipped, "
+        << count(FileStatus::kNotStarted) << " not started\n"
         << std::flush;
     status = 128 + sig;
   }

@@ -23,7 +23,16 @@ TEST(PlotSvgTest, TextIsEscapedForTheMarkup) {
   append_escaped(out,
                  "A<B & \"C\" > D\x1a"
                  "E");
-  EXPECT_EQ(out, "A&lt;B &amp; &quot;C&quot; &gt; D E");
+  // A control byte is shown as the replacement character, as in the workbook.
+  EXPECT_EQ(out,
+            "A&lt;B &amp; &quot;C&quot; &gt; D\xEF\xBF\xBD"
+            "E");
+}
+
+TEST(PlotSvgTest, TextIsWrittenAsUtf8) {
+  std::string out;
+  append_escaped(out, "SE\xD1OR <\xB0>");
+  EXPECT_EQ(out, "SE\xC3\x91OR &lt;\xC2\xB0&gt;");
 }
 
 // An axis from -1 to 1 over rows 10 to 30: 1 at row 10, 0 at 20, -1 at 30.

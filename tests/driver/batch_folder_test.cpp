@@ -199,7 +199,7 @@ TEST(BatchTable, OneRowPerInput) {
   using S = FileStatus;
   std::vector<FileReport> reports = {
       {"in/ridge.v2", "out/ridge_v2", S::kOk, 2, 3, "400", "ok"},
-      {"in/old.v1", "out/old_v1", S::kSkipped, 1, 3, "1990", "done earlier"},
+      {"in/old.v1", "out/old_v1", S::kDoneEarlier, 1, 3, "1990", "done earlier"},
       {"in/bad,name.v2", "out/bad,name_v2", S::kFailed, 2, 1, "", "Err: Bad header"},
       {"in/x.v2", "out/x_v2", S::kSkipped, 0, -1, "",
        "output folder out/x_v2 exists and is not a folder"},
@@ -210,7 +210,7 @@ TEST(BatchTable, OneRowPerInput) {
   EXPECT_EQ(summary_table(reports),
             "input,folder,volume,channels,rows,status,message\r\n"
             "in/ridge.v2,out/ridge_v2,V2,3,400,ok,\r\n"
-            "in/old.v1,out/old_v1,V1,3,1990,skipped,done earlier\r\n"
+            "in/old.v1,out/old_v1,V1,3,1990,done earlier,\r\n"
             "\"in/bad,name.v2\",\"out/bad,name_v2\",V2,1,,failed,Err: Bad header\r\n"
             "in/x.v2,out/x_v2,,,,skipped,output folder out/x_v2 exists and is not a folder\r\n"
             "in/gone.v2,out/gone_v2,,,,failed,cannot read the input: No such file or directory\r\n"

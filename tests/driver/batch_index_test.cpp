@@ -22,7 +22,7 @@ TEST(BatchIndex, OneRowPerFileLinkingTheRecordPagesThatExist) {
       {"event/Ridge.V2", "out/Ridge_V2", FileStatus::kOk, 2, 3, "1000", "ok"},
       {"notes.txt", "out/notes_txt", FileStatus::kFailed, 0, 0, "",
        "Error - file not a DORVA data file; Stop"},
-      {"a <b>.v1", "out/a <b>_v1", FileStatus::kSkipped, 1, 1, "", "done earlier"},
+      {"a <b>.v1", "out/a <b>_v1", FileStatus::kDoneEarlier, 1, 1, "", "done earlier"},
       {"gone.v2", "", FileStatus::kFailed, 0, -1, "", "cannot read the input"},
   };
   MemoryFileSystem dir;
@@ -33,7 +33,7 @@ TEST(BatchIndex, OneRowPerFileLinkingTheRecordPagesThatExist) {
             (std::vector<std::string>{"Ridge_V2/ridge.html", "", "a <b>_v1/a <b>.html", ""}));
 
   std::string html = batch_index_html(reports, pages);
-  EXPECT_NE(html.find("<p>1 of 4 converted.</p>"), std::string::npos);
+  EXPECT_NE(html.find("<p>2 of 4 converted (1 earlier).</p>"), std::string::npos) << html;
   EXPECT_NE(html.find("<tr class=\"ok\"><td><a href=\"Ridge_V2/ridge.html\">event/Ridge.V2</a>"
                       "</td><td>V2</td><td class=\"n\">3</td><td>ok</td><td>ok</td></tr>\n"),
             std::string::npos)
@@ -42,9 +42,11 @@ TEST(BatchIndex, OneRowPerFileLinkingTheRecordPagesThatExist) {
                       "<td>failed</td><td>Error - file not a DORVA data file; Stop</td></tr>\n"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("<a href=\"a%20%3Cb%3E_v1/a%20%3Cb%3E.html\">a &lt;b&gt;.v1</a></td>"
-                      "<td>V1</td><td class=\"n\">1</td><td>skipped</td><td>done earlier</td>"),
-            std::string::npos)
+  EXPECT_NE(
+      html.find("<tr class=\"done-earlier\"><td>"
+                "<a href=\"a%20%3Cb%3E_v1/a%20%3Cb%3E.html\">a &lt;b&gt;.v1</a></td>"
+                "<td>V1</td><td class=\"n\">1</td><td>done earlier</td><td>done earlier</td>"),
+      std::string::npos)
       << html;
   EXPECT_NE(html.find("<td>gone.v2</td><td>--</td><td class=\"n\"></td><td>failed</td>"),
             std::string::npos)
@@ -110,6 +112,39 @@ TEST(BatchProgram, PlotWordHandedToEveryRunAndTheIndexLinksThePages) {
   EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
   EXPECT_FALSE(fs::exists(dir.path() + "/plain/index.html"));
   EXPECT_FALSE(fs::exists(dir.path() + "/plain/Ridge_V2/ridge.html"));
+}
+
+TEST(BatchProgram, AfterAResumeTheIndexAndTheTableCountWhatIsThere) {
+  ScratchDir dir;
+  dir.write("a.v2", volume_file({v2_channel(1, 12, 0.01)}));
+  dir.write("b.v2", volume_file({v2_channel(4, 9, 0.01)}));
+  std::vector<std::string> first = {"--plot", "-o", "out", "--summary", "first.csv", "a.v2"};
+  ProgramResult one = run_executable(QUINTREL_BATCH_BINARY, dir.path(), first);
+  ASSERT_EQ(one.status, 0) << one.out << one.err;
+  std::string index = read_file(dir.path() + "/out/index.html");
+  EXPECT_NE(index.find("<p>1 of 1 converted.</p>"), std::string::npos) << index;
+
+  // The same batch with one more file, as after an interruption.
+  std::vector<std::string> again = {"--plot",    "-o",   "out", "--summary",
+                                    "again.csv", "a.v2", "b.v2"};
+  ProgramResult two = run_executable(QUINTREL_BATCH_BINARY, dir.path(), again);
+  EXPECT_EQ(two.status, 0) << two.out << two.err;
+  EXPECT_EQ(two.out,
+            "a.v2  V2   1 channels  done earlier\n"
+            "b.v2  V2   1 channels  ok\n");
+  index = read_file(dir.path() + "/out/index.html");
+  EXPECT_NE(index.find("<p>2 of 2 converted (1 earlier).</p>"), std::string::npos) << index;
+  EXPECT_NE(index.find("<tr class=\"done-earlier\"><td><a href=\"a_v2/a.html\">a.v2</a></td>"
+                       "<td>V2</td><td class=\"n\">1</td><td>done earlier</td>"),
+            std::string::npos)
+      << index;
+  EXPECT_NE(index.find("<tr class=\"ok\"><td><a href=\"b_v2/b.html\">b.v2</a></td>"),
+            std::string::npos)
+      << index;
+  EXPECT_EQ(dir.read("again.csv"),
+            "input,folder,volume,channels,rows,status,message\r\n"
+            "a.v2,out/a_v2,V2,1,12,done earlier,\r\n"
+            "b.v2,out/b_v2,V2,1,9,ok,\r\n");
 }
 
 }  // namespace

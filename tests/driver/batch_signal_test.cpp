@@ -191,7 +191,8 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
                   ": no more files are started; the running ones end (a second signal stops "
                   "them)\n"
                   "quintrel-batch: stopped by " +
-                  sig + ": " + std::to_string(ok) + " converted, 0 failed, 0 skipped, " +
+                  sig + ": " + std::to_string(ok) +
+                  " converted, 0 done earlier, 0 failed, 0 skipped, " +
                   std::to_string(not_started) + " not started\n")
         << m.name;
     Entries left = entries(dir.path() + "/out");

@@ -67,14 +67,13 @@ TEST_F(MixedBatch, OneRowPerInputInCommandLineOrder) {
             "completed conversion (--overwrite replaces it)\n");
   EXPECT_EQ(dir.read("table.csv"),
             kHeading +
-                "in/ridge.v2,out/ridge_v2,V2,3,390,skipped,done earlier\r\n"
-                "in/film.v1,out/film_v1,V1,2,150/120,skipped,done earlier\r\n"
+                "in/ridge.v2,out/ridge_v2,V2,3,390,done earlier,\r\n"
+                "in/film.v1,out/film_v1,V1,2,150/120,done earlier,\r\n"
                 "in/notes.txt,out/notes_txt,,,,skipped,output folder out/notes_txt exists and "
                 "holds no completed conversion (--overwrite replaces it)\r\n"
                 "in/gone.v2,out/gone_v2,,,,failed,cannot read the input: No such file or "
                 "directory\r\n"
-                "\"in/odd, \"\"name\"\".v2\",\"out/odd, \"\"name\"\"_v2\",V2,1,64,skipped,done "
-                "earlier\r\n"
+                "\"in/odd, \"\"name\"\".v2\",\"out/odd, \"\"name\"\"_v2\",V2,1,64,done earlier,\r\n"
                 "in/user.v2,out/user_v2,,,,skipped,output folder out/user_v2 exists and holds no "
                 "completed conversion (--overwrite replaces it)\r\n");
 }

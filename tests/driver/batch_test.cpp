@@ -131,7 +131,7 @@ TEST(BatchSummary, OneLinePerFileNamesPadded) {
        "Error - file not a DORVA data file; Stop"},
       {"old.v1", "old_v1", S::kSkipped, 0, -1, "",
        "output folder old_v1 exists and is not a folder"},
-      {"big.v3", "big_v3", S::kSkipped, 3, 12, "86", "done earlier"},
+      {"big.v3", "big_v3", S::kDoneEarlier, 3, 12, "86", "done earlier"},
       {"x.v1", "x_v1", S::kNotStarted, 0, -1, "", "not started"},
   };
   std::vector<std::string> want = {

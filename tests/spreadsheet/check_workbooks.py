@@ -33,8 +33,8 @@ import shutil
 import sys
 import tempfile
 
-from sheet_tables import (CheckError, file_lines, find_soffice, fixed_table, read_xlsx,
-                          run)
+from sheet_tables import (CheckError, check_well_formed, file_lines, find_soffice, fixed_table,
+                          read_xlsx, run, shown)
 
 SKIP = 77
 CONVERT_TIMEOUT = 600  # seconds for Calc to open and save all the workbooks
@@ -142,6 +142,7 @@ def convert_all(quintrel, sources, work):
             raise CheckError(f"{c.name}: no workbook {os.path.basename(c.workbook)}")
         if not c.sheets:
             raise CheckError(f"{c.name}: no column, pair or spectra file")
+        check_well_formed(c.workbook)
         done.append(c)
     return done
 
@@ -184,7 +185,7 @@ def check_data_cells(path, cells, p, number_ok):
             shape = field_shape(text)
             where = f"{name} row {r + 1}, column {col + 1} ({text.strip()!r})"
             if shape is None:
-                want = text.strip(" ")
+                want = shown(text.strip(" "))
                 if want and (got is None or got[0] != "s" or got[1] != want):
                     p.add(f"{where}: {got} instead of text")
                 continue
@@ -204,7 +205,7 @@ def check_data_cells(path, cells, p, number_ok):
 def check_headers(c, cells, p):
     want = [("File", "Header line")]
     for hdr_file in sorted(c.headers, key=lambda n: (header_order(c, n), n)):
-        want += [(hdr_file, line) for line in c.headers[hdr_file]]
+        want += [(hdr_file, shown(line)) for line in c.headers[hdr_file]]
     for r, (f, line) in enumerate(want):
         for col, text in enumerate((f, line)):
             got = cells.get((r, col))

@@ -7,6 +7,7 @@ import shutil
 import signal
 import subprocess
 import xml.etree.ElementTree as ET
+import xml.parsers.expat
 import zipfile
 
 NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
@@ -89,6 +90,19 @@ def fixed_table(path):
     return headings, [cut(line, widths) for line in lines[1:]]
 
 
+def shown(text):
+    """What a workbook or page shows of a file's text (read as Latin-1): the bytes as
+    UTF-8 where all of them are that, else as Latin-1; control characters (but the tab)
+    and U+FFFE, U+FFFF as U+FFFD."""
+    raw = text.encode("latin-1")
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError:
+        pass
+    return "".join("\ufffd" if (ord(ch) < 0x20 and ch != "\t") or 0x7F <= ord(ch) <= 0x9F
+                   or ch in "\ufffe\uffff" else ch for ch in text)
+
+
 # --- a workbook read as XML -------------------------------------------------
 
 def column_index(ref):
@@ -100,6 +114,19 @@ def column_index(ref):
 
 def text_of(elem):
     return "".join(t.text or "" for t in elem.iter(f"{{{NS['m']}}}t"))
+
+
+def check_well_formed(path):
+    """Parses every XML part of the workbook `path` with a strict parser (expat)."""
+    with zipfile.ZipFile(path) as z:
+        for name in z.namelist():
+            if not name.endswith((".xml", ".rels")):
+                continue
+            parser = xml.parsers.expat.ParserCreate()
+            try:
+                parser.Parse(z.read(name), True)
+            except xml.parsers.expat.ExpatError as e:
+                raise CheckError(f"{path}: part {name} is not well-formed XML: {e}")
 
 
 def read_xlsx(path):
