@@ -4,6 +4,9 @@
 // record, so a terminal shows both streams in the order they were written.
 #include "platform/console.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <istream>
@@ -28,6 +31,14 @@ bool Console::usable(std::ostream& to, bool report) {
   return false;
 }
 
+bool SystemTerminals::input() const {
+  return ::isatty(STDIN_FILENO) != 0;
+}
+
+bool SystemTerminals::error() const {
+  return ::isatty(STDERR_FILENO) != 0;
+}
+
 void Console::end_pending() {
   std::ostream* was = open_;
   open_ = nullptr;
@@ -38,7 +49,30 @@ void Console::end_pending() {
   }
 }
 
+// The line shown last is ended first: on one screen the progress line would
+// otherwise write over it. Blanks wipe what a longer text before left.
+void Console::progress(std::string_view text) {
+  if (!progress_ || broken(err_)) return;
+  if (progress_width_ == 0) end_pending();
+  err_ << '\r' << text;
+  if (text.size() < progress_width_) err_ << std::string(progress_width_ - text.size(), ' ');
+  progress_width_ = std::max<std::size_t>(text.size(), 1);
+  err_.flush();
+}
+
+void Console::end_progress() {
+  if (progress_width_ == 0) return;
+  if (broken(err_)) {
+    progress_width_ = 0;
+    return;
+  }
+  err_ << '\r' << std::string(progress_width_, ' ') << '\r';
+  err_.flush();
+  progress_width_ = 0;
+}
+
 void Console::show(std::ostream& to, char control, std::string_view text) {
+  end_progress();
   if (broken(to)) return;
   errno = 0;  // what the failed write leaves names the failure
   if (control == '+' && (open_ == &to || open_ == nullptr)) {
@@ -59,6 +93,7 @@ void Console::record(char control, std::string_view text) {
 
 // The last words of a run: a closed console loses them, and they end nothing.
 void Console::stand_alone(std::ostream& to, std::string_view text) {
+  end_progress();
   if (open_ && !broken(*open_)) {
     *open_ << '\n' << std::flush;
     usable(*open_, false);
@@ -71,6 +106,7 @@ void Console::stand_alone(std::ostream& to, std::string_view text) {
 }
 
 void Console::prompt(std::string_view text) {
+  end_progress();
   end_pending();
   if (broken(err_)) return;
   errno = 0;
@@ -89,6 +125,7 @@ std::optional<std::string> Console::read_reply() {
 }
 
 void Console::finish() {
+  end_progress();
   if (open_ && !broken(*open_)) *open_ << '\n';
   open_ = nullptr;
   for (std::ostream* s : {&out_, &err_}) {
