@@ -21,6 +21,7 @@
 #include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
+#include "volume/record_sink.h"
 
 namespace quintrel {
 
@@ -200,6 +201,31 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   }
   if (ktest >= 1) run_.console.line("<<Lv write_chn_tmpfile");
   return 0;
+}
+
+void ChnTmpfileWriter::read_chn_values(int lu, int npts, int nperline, std::string_view rdfmt,
+                                       std::string_view wrfmt, std::string_view block,
+                                       RecordSink& sink) {
+  RecordFormat read = RecordFormat::parse(rdfmt);
+  int width = RecordFormat::parse(wrfmt).text_width();
+  int nlines = (npts - 1) / nperline + 1;
+  int nlast = npts % nperline == 0 ? nperline : npts % nperline;
+  fields_.assign(static_cast<std::size_t>(std::max(read.text_count(), nperline)), {});
+  TextReader& in = run_.units.reader(lu);
+  long before = in.line_number();
+  for (int k = 1; k <= nlines; ++k) {
+    std::string_view line;
+    if (!in.next_line(line)) missing_line(in.name(), before, k, nlines, block);
+    std::size_t n = static_cast<std::size_t>(k == nlines ? nlast : nperline);
+    read.split(line, fields_);
+    // A field wider than the written one is cut to it, as the temporary file keeps it.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (fields_[i].size() > static_cast<std::size_t>(width)) {
+        fields_[i] = fields_[i].substr(0, static_cast<std::size_t>(width));
+      }
+    }
+    sink.fields(std::span<const std::string_view>(fields_).first(n));
+  }
 }
 
 }  // namespace quintrel

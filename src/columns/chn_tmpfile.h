@@ -11,6 +11,7 @@
 
 namespace quintrel {
 
+class RecordSink;
 struct Run;
 class WriterPool;
 
@@ -37,6 +38,11 @@ class ChnTmpfileWriter {
   int write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline, int StaChn,
                         std::string_view rdfmt, std::string_view wrfmt, int ktest,
                         std::string_view block = "values");
+
+  /// Reads the same block as write_chn_tmpfile and hands each line's fields to `sink`
+  /// in place of a file; a missing line ends the run as it does there.
+  void read_chn_values(int lu, int npts, int nperline, std::string_view rdfmt,
+                       std::string_view wrfmt, std::string_view block, RecordSink& sink);
 
   /// Blocks of at least this many lines go to a helper.
   static constexpr int kLinesForHelper = 256;

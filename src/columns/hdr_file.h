@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quintrel {
 
@@ -11,6 +12,8 @@ struct ChannelHeaders;
 
 /// "Chn" + three-digit channel + "v" + volume digit + ".Hdr" ("Chn012v2.Hdr").
 std::string hdr_file_name(int StaChn, int nVol);
+/// True for a path whose last part is such a name, in any case.
+bool is_hdr_file_name(std::string_view path);
 
 /// Writes header files; keeps its one unit number for the whole run.
 class HdrFileWriter {

@@ -19,6 +19,7 @@
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "volume/record_sink.h"
 
 namespace quintrel {
 
@@ -113,6 +114,22 @@ void PairFileWriter::copy_in_turn(TextReader& in, int npts, int StaChn, const st
     if (r.status != kReadOk) fail(r, StaChn, in.name());
   }
   run_.units.close(lu_);
+}
+
+void PairFileWriter::read_vol1_pairs(int lu, int npts, int StaChn, RecordSink& sink) {
+  TextReader& in = run_.units.reader(lu);
+  std::vector<float> values(2 * kChunk), times(kChunk), accs(kChunk);
+  for (int first = 1; first <= npts; first += kChunk) {
+    std::size_t n = static_cast<std::size_t>(chunk_of(first, npts, kChunk));
+    ReadResult r = read_real_values(in, std::span<float>(values).first(2 * n), kFieldsPerLine,
+                                    kFieldWidth, kImpliedDecimals);
+    if (r.status != kReadOk) fail(r, StaChn, in.name());
+    for (std::size_t i = 0; i < n; ++i) {
+      times[i] = values[2 * i];
+      accs[i] = values[2 * i + 1];
+    }
+    sink.pairs(std::span<const float>(times).first(n), std::span<const float>(accs).first(n));
+  }
 }
 
 void PairFileWriter::fail(const ReadResult& r, int StaChn, const std::string& input) {

@@ -10,6 +10,7 @@
 
 namespace quintrel {
 
+class RecordSink;
 struct Run;
 class TextReader;
 class TextWriter;
@@ -30,6 +31,9 @@ class PairFileWriter {
   /// the pair file of channel `StaChn`; a bad or missing pair is a fatal error. The
   /// summary line waits for report(), when the channel is known to be whole.
   int write_vol1_pairs(int lu, const std::string& infile, int npts, int StaChn, int ktest);
+  /// Reads the same pairs as write_vol1_pairs and hands them to `sink` in place of a
+  /// file; a bad or missing pair ends the run as it does there.
+  void read_vol1_pairs(int lu, int npts, int StaChn, RecordSink& sink);
   /// Logs the summary line of the pair file last written, and of its CSV twin (once),
   /// in the channel's turn.
   void report();

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "columns/hdr_file.h"
 #include "driver/batch_folder.h"
 #include "driver/command_line.h"
 #include "driver/quintrel_run.h"
@@ -40,8 +41,8 @@ int volume_of(FileSystem& from, const std::string& input) {
   }
 }
 
-// The single program takes these names as a help request or as one of its own
-// words ("csv", "overwrite"); "./" keeps them a file.
+}  // namespace
+
 std::string run_word(const std::string& name) {
   std::string first(trim_right(lowered(name)));
   bool help =
@@ -49,15 +50,6 @@ std::string run_word(const std::string& name) {
   return help || is_program_word(name) ? "./" + name : name;
 }
 
-// "ChnNNNv<k>.Hdr": each channel's headers are saved once, so each open is one channel.
-bool is_header_file(const std::string& path) {
-  std::string n = lowered(path.substr(path.find_last_of('/') + 1));
-  auto digit = [&](std::size_t i) { return n[i] >= '0' && n[i] <= '9'; };
-  return n.size() == 12 && n.compare(0, 3, "chn") == 0 && digit(3) && digit(4) && digit(5) &&
-         n[6] == 'v' && digit(7) && n.compare(8, 4, ".hdr") == 0;
-}
-
-// The rows of the column files written, one figure when they agree.
 std::string rows_of(const RedirectFileSystem& fs) {
   std::set<std::string> seen;
   std::vector<long> counts;
@@ -72,6 +64,8 @@ std::string rows_of(const RedirectFileSystem& fs) {
   for (std::size_t i = 1; !same && i < counts.size(); ++i) text += "/" + std::to_string(counts[i]);
   return text;
 }
+
+namespace {
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -117,11 +111,12 @@ void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport&
   std::istringstream no_answer;
   Console console(shown, failures, no_answer);
   SystemClock clock;
-  int status = run_quintrel(words, console, fs, clock);
+  int status = run_quintrel_report(words, console, fs, clock).status;
   folder.keep_on_disk();  // what a stopped run leaves, before its folder is looked at
 
   r.channels =
-      static_cast<int>(std::count_if(fs.written().begin(), fs.written().end(), is_header_file));
+      static_cast<int>(std::count_if(fs.written().begin(), fs.written().end(),
+                                     [](const std::string& n) { return is_hdr_file_name(n); }));
   if (status != 0) {
     r.status = FileStatus::kFailed;
     // Where a failure was shown, or else the last word of the log.

@@ -19,6 +19,7 @@
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/parse_format.h"
+#include "volume/record_sink.h"
 #include "volume/record_identity.h"
 #include "volume/stated_spacing.h"
 
@@ -117,9 +118,13 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
     }
     read_headers(in);
     check_channel();
-    identify();
-    note_channel();
-    hdr_.write_hdr_file(StaChn_, h_, ntxt_, nrhdr_, nVol_, ktest_);
+    if (run_.sink) {
+      run_.sink->channel(nVol_, film_, h_, ntxt_, nrhdr_);
+    } else {
+      identify();
+      note_channel();
+      hdr_.write_hdr_file(StaChn_, h_, ntxt_, nrhdr_, nVol_, ktest_);
+    }
     if (nVol_ == 1) {
       copy_v1(in, lu);
     } else {
@@ -133,6 +138,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
     stop_run("Error - file " + infile_ + " holds no channel; Stop", kFailureStatus,
              StopKind::kLogged);
   }
+  if (run_.sink) return Outcome::kDone;  // a reading writes no file
   take_peaks(ichn_ - 1);
   assemble(ichn_ - 1);
   return Outcome::kDone;
@@ -244,6 +250,10 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   dt_[0] = h_.Rhdr(13) / 1000.0f;
   used_[0] = dt_[0];
   npts_[0] = v1_count();
+  if (film_ && run_.sink) {
+    pairs_.read_vol1_pairs(lu, npts_[0], StaChn_, *run_.sink);
+    return;
+  }
   if (film_) {
     // A film channel has no announcing line: its text header names the unit.
     if (run_.plot.wanted) {
@@ -294,8 +304,13 @@ void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_v
   if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), format);
   parse_format(run_, format, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
   take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
-  tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_,
-                         std::string(word) + " values of " + channel());
+  std::string block = std::string(word) + " values of " + channel();
+  if (run_.sink) {
+    run_.sink->block(kind, npts_[kind], used_[kind]);
+    tmp_.read_chn_values(lu, npts_[kind], nperline_, rdfmt_, wrfmt_, block, *run_.sink);
+  } else {
+    tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_, block);
+  }
   widths_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
 }
 
@@ -324,7 +339,7 @@ void ChannelSplitter::end_channel(int lu) {
                             quoted(seen) + " is not the end-of-channel line (\"" +
                                 std::string(kEndOfChannel) + "\") of " + channel()));
   }
-  if (nVol_ == 1 && film_) pairs_.report();
+  if (nVol_ == 1 && film_ && !run_.sink) pairs_.report();
   if (ichn_ == 1) {
     refDt_ = dt_;
     refUsed_ = used_;

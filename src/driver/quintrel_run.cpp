@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "columns/channel_table.h"
+#include "columns/hdr_file.h"
 #include "columns/plot_page.h"
 #include "columns/workbook.h"
 #include "driver/channel_splitter.h"
@@ -79,9 +80,10 @@ JoinedRecord inputs_of(Run& run, CommandLine& cl) {
 
 // The workbook, when asked for, gathers the files before it; only the plot page,
 // which links to it, comes after.
-void write_workbook(Run& run) {
+void write_workbook(Run& run, RunReport& report) {
   if (!run.workbook) return;
   run.mesag(run.workbook->finish(*run.channels), 2);
+  report.files.push_back(run.workbook->name());
   // The library opens the workbook itself, past the file opening that notes the others.
   if (run.plot.wanted) run.plot.note_written(run.workbook->name());
 }
@@ -114,7 +116,7 @@ void log_joined(Run& run, const JoinedRecord& record) {
   }
 }
 
-void convert(Run& run, const CommandLine& cl, const JoinedRecord& record) {
+void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunReport& report) {
   const std::string& base = record.base;
   run.csv_twins = cl.csv;
   run.plot.wanted = cl.plot;
@@ -163,6 +165,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record) {
   ChannelSplitter splitter(run, base, cl.ktest);
   std::span<const std::string> inputs(record.inputs);
   if (splitter.split(luin, inputs.subspan(1)) == ChannelSplitter::Outcome::kResponse) {
+    report.nVol = 3;
     // The V3 road opens the file again from its start; a pipe would wait for ever.
     if (!run.units.reader(luin).source().rereadable()) {
       stop_run("*Error - V3 file " + cl.infile +
@@ -170,17 +173,18 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record) {
     }
     run.units.close(luin);
     vol3_quintrel(run, inputs, base, runner, cl.ktest);
-    write_workbook(run);
+    write_workbook(run, report);
     if (cl.plot) PlotPage(run).write(base, 3, cl.ktest);
     stop_run(" ", 0);
   }
+  report.nVol = splitter.nVol();
   run.check_interrupt();
   run.mesag(
       fit("Headers for each channel are in file ChnNNNv" + std::to_string(splitter.nVol()) + ".hdr",
           80),
       2);
   runner.run("del ?_chn.???");
-  write_workbook(run);
+  write_workbook(run, report);
   if (cl.plot) PlotPage(run).write(base, splitter.nVol(), cl.ktest);
 }
 
@@ -281,10 +285,11 @@ std::unique_ptr<FolderLock> lock_folder(FileSystem& fs) {
 
 }  // namespace
 
-int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,
-                 const Interrupt* interrupt) {
+RunReport run_quintrel_report(std::span<const std::string> words, Console& console, FileSystem& fs,
+                              Clock& clock, const Interrupt* interrupt) {
   std::unique_ptr<FolderLock> lock;  // outlives the run, whose files it guards
   Run run(console, fs, clock, interrupt);
+  RunReport report;
   int status = 0;
   try {
     CommandLine cl = parse_command_line(words);
@@ -293,7 +298,7 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
     JoinedRecord record = inputs_of(run, cl);
     lock = lock_folder(fs);
     note_ignored_words(run, cl);
-    convert(run, cl, record);
+    convert(run, cl, record, report);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
     // A V3 run and the usage text end by a stop too: a signal after their last look
@@ -307,7 +312,24 @@ int run_quintrel(std::span<const std::string> words, Console& console, FileSyste
   }
   status = settle_page(run, status);
   console.finish();
-  return status;
+  report.status = status;
+  // The page is written under another name and then given its own.
+  if (status == 0 && run.plot.page_done) report.files.push_back(run.plot.page);
+  // The workbook's library writes it past the file opening: it comes last.
+  std::vector<std::string> files = run.outputs.finished_files();
+  files.insert(files.end(), report.files.begin(), report.files.end());
+  report.files.clear();
+  for (const std::string& path : files) {
+    if (!fs.is_regular(path)) continue;  // removed since, as a failed run's page is
+    report.files.push_back(path);
+    if (is_hdr_file_name(path)) ++report.channels;
+  }
+  return report;
+}
+
+int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,
+                 const Interrupt* interrupt) {
+  return run_quintrel_report(words, console, fs, clock, interrupt).status;
 }
 
 }  // namespace quintrel

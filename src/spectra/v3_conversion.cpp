@@ -22,6 +22,7 @@
 #include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
+#include "volume/record_sink.h"
 #include "volume/record_identity.h"
 #include "volume/volume_layout.h"
 
@@ -46,6 +47,7 @@ void Vol3Conversion::convert(CommandRunner& runner) {
     run_.log.where(at_end("inside the text header of channel 1"));
     stop_run("Stop - Program terminated.");
   }
+  if (run_.sink) return;  // a reading writes no file
 
   struct Output {
     Flag flag;
@@ -100,9 +102,13 @@ bool Vol3Conversion::read_channel(int iChn) {
   check_read(read_reals(prds_, nPrds_), "Err reading Prds, ioer", "periods");
   fourier_search(iChn);
   read_damping_blocks(iChn);
-  note_channel();
-  write_temp_file();
-  write_header_file();
+  if (run_.sink) {
+    hand_on(*run_.sink);
+  } else {
+    note_channel();
+    write_temp_file();
+    write_header_file();
+  }
   read_end_of_channel();
   return true;
 }
@@ -285,6 +291,21 @@ int Vol3Conversion::read_spectrum_block(char* dest) {
     }
   }
   return kReadOk;
+}
+
+// The channel's spectra, each as the fields the column files would show.
+void Vol3Conversion::hand_on(RecordSink& sink) {
+  std::size_t n = static_cast<std::size_t>(nPrds_);
+  sink.spectra_channel(h_, std::span<const float>(damps_).first(static_cast<std::size_t>(nDamps_)),
+                       std::span<const float>(prds_).first(n));
+  static constexpr std::pair<Kind, const char*> kNames[] = {
+      {kSa, "Sa"}, {kSv, "Sv"}, {kSd, "Sd"}, {kPsv, "PSV"}};
+  for (auto [kind, name] : kNames) {
+    if (!have_[static_cast<std::size_t>(kind)]) continue;
+    for (int d = 1; d <= nDamps_; ++d) {
+      sink.spectrum(name, d - 1, std::string_view(slot(kind, d), n * kSlot), kSlot);
+    }
+  }
 }
 
 void Vol3Conversion::write_temp_file() {

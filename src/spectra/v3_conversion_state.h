@@ -18,6 +18,7 @@
 namespace quintrel {
 
 class CommandRunner;
+class RecordSink;
 
 namespace v3_road {
 
@@ -63,6 +64,7 @@ class Vol3Conversion {
   void read_damping_blocks(int iChn);
   void set_presence_flags();
   int read_spectrum_block(char* dest);
+  void hand_on(RecordSink& sink);
   void write_temp_file();
   void write_header_file();
   void read_end_of_channel();

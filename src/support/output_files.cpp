@@ -34,7 +34,23 @@ std::unique_ptr<ByteSink> OutputFiles::track(std::unique_ptr<ByteSink> sink,
 
 void OutputFiles::finished(long id) {
   std::lock_guard<std::mutex> lock(m_);
-  open_.erase(id);
+  auto it = open_.find(id);
+  if (it == open_.end()) return;
+  done_.insert(*it);
+  open_.erase(it);
+}
+
+std::vector<std::string> OutputFiles::finished_files() const {
+  std::lock_guard<std::mutex> lock(m_);
+  std::vector<std::string> paths;
+  for (const auto& [id, path] : done_) {
+    bool temporary =
+        std::find(temporaries_.begin(), temporaries_.end(), path) != temporaries_.end();
+    if (!temporary && std::find(paths.begin(), paths.end(), path) == paths.end()) {
+      paths.push_back(path);
+    }
+  }
+  return paths;
 }
 
 std::vector<std::string> OutputFiles::unfinished() const {

@@ -21,6 +21,9 @@ class OutputFiles {
   std::unique_ptr<ByteSink> track(std::unique_ptr<ByteSink> sink, const std::string& path);
   /// The files opened for writing whose writing did not reach its end, each once.
   std::vector<std::string> unfinished() const;
+  /// The files whose writing reached its end, each once, in the order they were opened;
+  /// temporary files not among them.
+  std::vector<std::string> finished_files() const;
   /// Notes a temporary file the run created.
   void add_temporary(const std::string& path);
   /// The temporary files the run created, each once, in order.
@@ -32,6 +35,7 @@ class OutputFiles {
   mutable std::mutex m_;  // sinks are closed on helper threads too
   long next_ = 0;
   std::map<long, std::string> open_;
+  std::map<long, std::string> done_;
   std::vector<std::string> temporaries_;
 };
 

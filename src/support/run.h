@@ -24,6 +24,7 @@
 namespace quintrel {
 
 class ChannelTable;
+class RecordSink;
 class Workbook;
 
 struct Run {
@@ -57,6 +58,9 @@ struct Run {
   /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
   Workbook* workbook = nullptr;
   std::vector<FileId> input_ids;  ///< the input files, which are never written
+  /// Where a reading hands the headers and values; none when null, for a conversion,
+  /// which writes files instead.
+  RecordSink* sink = nullptr;
 
   /// The signal that asked the run to stop, 0 while none did.
   int interrupted() const { return interrupt ? interrupt->signal() : 0; }

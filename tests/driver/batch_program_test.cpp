@@ -92,7 +92,7 @@ std::map<std::string, std::string> batch_inputs() {
   if (fs::exists(QUINTREL_EXAMPLES)) {
     for (const auto& e : fs::directory_iterator(QUINTREL_EXAMPLES)) {
       std::string name = e.path().filename().string();
-      if (e.is_regular_file() && e.path().extension() != ".md") {
+      if (e.is_regular_file() && e.path().extension() != ".md" && e.path().extension() != ".py") {
         inputs[name] = read_file(e.path().string());
       }
     }

@@ -96,8 +96,8 @@ std::map<std::string, std::string> example_files() {
   fs::path dir = QUINTREL_EXAMPLES;
   if (!fs::is_directory(dir)) return files;
   for (const auto& e : fs::directory_iterator(dir)) {
-    // The folder's notes are not volume files.
-    if (e.is_regular_file() && e.path().extension() != ".md") {
+    // The folder's notes and scripts are not volume files.
+    if (e.is_regular_file() && e.path().extension() != ".md" && e.path().extension() != ".py") {
       files[e.path().filename().string()] = read_file(e.path().string());
     }
   }

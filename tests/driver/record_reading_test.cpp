@@ -1,0 +1,145 @@
+#include "driver/record_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/reading_file_system.h"
+#include "volume/record_sink.h"
+#include "volume/volume_layout.h"
+
+namespace quintrel {
+namespace {
+
+// What a reading handed on, as text: one entry per channel, block, line and spectrum.
+struct Trace : RecordSink {
+  std::vector<std::string> events;
+  std::size_t values = 0;
+  void channel(int nVol, bool film, const ChannelHeaders& h, int, int) override {
+    events.push_back("channel V" + std::to_string(nVol) + (film ? " film " : " ") +
+                     std::to_string(h.Ihdr(3)));
+  }
+  void block(int kind, int npts, float) override {
+    events.push_back("block " + std::to_string(kind) + " " + std::to_string(npts));
+  }
+  void fields(std::span<const std::string_view> v) override { values += v.size(); }
+  void pairs(std::span<const float> t, std::span<const float> a) override {
+    ASSERT_EQ(t.size(), a.size());
+    values += t.size();
+  }
+  void spectra_channel(const ChannelHeaders& h, std::span<const float> d,
+                       std::span<const float> p) override {
+    events.push_back("spectra " + std::to_string(h.Ihdr(3)) + " " + std::to_string(d.size()) + "x" +
+                     std::to_string(p.size()));
+  }
+  void spectrum(std::string_view kind, int damping, std::string_view f,
+                std::size_t width) override {
+    values += f.size() / width;
+    if (damping == 0) events.push_back(std::string(kind));
+  }
+};
+
+std::string example(const std::string& name) {
+  std::ifstream in(std::string(QUINTREL_EXAMPLES) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<ReadFailure> read_bytes(const std::string& bytes, Trace& trace) {
+  ReadingFileSystem fs =
+      ReadingFileSystem::of_bytes("rec.v2", std::make_shared<const std::string>(bytes));
+  return read_record(fs, "rec.v2", trace);
+}
+
+TEST(RecordReading, EachKindOfFileHandsOnItsChannelsAndEveryValue) {
+  struct Case {
+    const char* file;
+    std::size_t values;
+    std::vector<std::string> first_events;
+  };
+  const Case cases[] = {
+      {"quake_v2.v2", 9000, {"channel V2 12", "block 0 1000", "block 1 1000", "block 2 1000"}},
+      {"quake_v1.v1", 2000 + 1995 + 1990, {"channel V1 1", "block 0 2000"}},
+      {"film_v1.v1", 300, {"channel V1 film 1", "channel V1 film 3"}},
+  };
+  for (const Case& c : cases) {
+    Trace trace;
+    EXPECT_FALSE(read_bytes(example(c.file), trace)) << c.file;
+    EXPECT_EQ(trace.values, c.values) << c.file;
+    ASSERT_GE(trace.events.size(), c.first_events.size()) << c.file;
+    for (std::size_t i = 0; i < c.first_events.size(); ++i) {
+      EXPECT_EQ(trace.events[i], c.first_events[i]) << c.file;
+    }
+  }
+}
+
+TEST(RecordReading, SpectraComeWithTheirDampingsAndPeriods) {
+  Trace trace;
+  EXPECT_FALSE(read_bytes(example("quake_v3.v3"), trace));
+  ASSERT_FALSE(trace.events.empty());
+  EXPECT_EQ(trace.events[0].rfind("spectra 1 ", 0), 0u) << trace.events[0];
+  EXPECT_GT(trace.values, 0u);
+}
+
+TEST(RecordReading, AFailureIsTheProgramsMessageAndWhereItWasMet) {
+  std::string text = example("quake_v2.v2");
+  Trace trace;
+  std::optional<ReadFailure> f = read_bytes(text.substr(0, text.size() / 2), trace);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->message.empty());
+  EXPECT_NE(f->where.find("rec.v2 ends at line"), std::string::npos) << f->where;
+  EXPECT_NE(f->where.front(), ' ');
+}
+
+TEST(RecordReading, EveryTruncationEndsInAResultOrAFailure) {
+  std::string text = example("quake_v3.v3");
+  for (std::size_t n = 0; n < text.size(); n += 997) {
+    Trace trace;
+    std::optional<ReadFailure> f = read_bytes(text.substr(0, n), trace);
+    if (f) {
+      EXPECT_FALSE(f->message.empty()) << n;
+    }
+  }
+}
+
+TEST(RecordReading, TwoThreadsReadTwoFilesAsEachReadsAlone) {
+  const std::string files[] = {example("quake_v2.v2"), example("quake_v3.v3")};
+  Trace alone[2], together[2];
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(read_bytes(files[i], alone[i]));
+  std::thread a([&] { EXPECT_FALSE(read_bytes(files[0], together[0])); });
+  std::thread b([&] { EXPECT_FALSE(read_bytes(files[1], together[1])); });
+  a.join();
+  b.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(together[i].events, alone[i].events);
+    EXPECT_EQ(together[i].values, alone[i].values);
+  }
+}
+
+TEST(RecordReading, AMissingFileIsSaidToBeMissing) {
+  ReadingFileSystem fs = ReadingFileSystem::of_path("no/such/file.v2");
+  Trace trace;
+  std::optional<ReadFailure> f = read_record(fs, "no/such/file.v2", trace);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->missing);
+}
+
+TEST(RecordReading, TheFileSystemOfAReadingWritesNothing) {
+  ReadingFileSystem fs = ReadingFileSystem::of_bytes("a.v2", std::make_shared<const std::string>());
+  int err = 0;
+  std::unique_ptr<ByteSink> sink = fs.open_write("quintrel.log", false, err);
+  ASSERT_TRUE(sink);
+  EXPECT_TRUE(sink->write("x", 1));
+  EXPECT_TRUE(sink->close());
+  EXPECT_FALSE(fs.exists("quintrel.log"));
+  EXPECT_TRUE(fs.exists("a.v2"));
+}
+
+}  // namespace
+}  // namespace quintrel
