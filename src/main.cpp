@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   quintrel::SignalInterrupt interrupt;
   quintrel::InterruptibleInput input(STDIN_FILENO, interrupt);
   std::istream in(&input);
-  quintrel::Console console(std::cout, std::cerr, in, ::isatty(STDIN_FILENO) != 0);
+  quintrel::SystemTerminals terminals;
+  quintrel::Console console(std::cout, std::cerr, in, terminals);
   quintrel::RealFileSystem disk;
   disk.watch(&interrupt);
   quintrel::HeldTemporaries fs(disk, quintrel::HeldTemporaries::kRunBudget);

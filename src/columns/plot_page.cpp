@@ -17,6 +17,7 @@
 #include "columns/csv_twin.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
+#include "support/progress.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -134,7 +135,8 @@ const KindFacts* PlotPage::table_facts(const std::string& kind, const std::strin
 // The first pass reads only the times, for the axis the pixel columns divide; the
 // values are read once, in the second, and each trace's own axis follows from the
 // extremes its columns kept.
-TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title) {
+TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title,
+                               Progress& progress) {
   TimePanel panel{title, file.name, {}, {}};
   std::size_t nchn = file.row.size() - 1;
   std::vector<std::string> headings;
@@ -149,7 +151,8 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
   // The time's field takes the characters of a long line beyond the widths.
   std::size_t rest = 0;
   for (std::size_t c = 1; c < file.row.size(); ++c) rest += static_cast<std::size_t>(file.row[c]);
-  while (in->next_line(line)) {
+  for (long n = 0; in->next_line(line); ++n) {
+    if (n % kRowsPerLook == 0) progress.reading(file.name, *in, 0, 2);
     float t = 0;
     if (!number(trim(line.substr(0, line.size() > rest ? line.size() - rest : 0)), t)) continue;
     t_lo = std::min(t_lo, static_cast<double>(t));
@@ -162,7 +165,8 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
   std::vector<PixelColumns> columns(nchn, PixelColumns(panel.x.lo, panel.x.hi, kPlotColumns));
   in = &open_back(file.name);
   in->next_line(line);
-  while (in->next_line(line)) {
+  for (long n = 0; in->next_line(line); ++n) {
+    if (n % kRowsPerLook == 0) progress.reading(file.name, *in, 1, 2);
     cut_fields(line, file.row, f);
     float t = 0, v = 0;
     if (!number(f[0], t)) continue;
@@ -198,7 +202,9 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
   return panel;
 }
 
-SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::string& title) {
+// At most 100 periods: a look when the file is opened tells enough.
+SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::string& title,
+                                       Progress& progress) {
   SpectrumPanel panel;
   panel.title = title;
   panel.file = file.name;
@@ -209,6 +215,7 @@ SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::strin
   std::vector<std::string_view> f;
   std::string_view line;
   TextReader& in = open_back(file.name);
+  progress.reading(file.name, in);
   if (in.next_line(line)) {
     cut_fields(line, file.heading, f);
     for (std::size_t c = 0; c < ncurves && c + 1 < f.size(); ++c) panel.curves[c].name = f[c + 1];
@@ -325,6 +332,7 @@ void PlotPage::write(const std::string& infile, int nVol, int ktest) {
   head(out, infile, nVol);
   run_.units.writer(lu_out_).put(out);
   int panels = 0;
+  Progress progress(run_.console, page);
   for (const PlottedFile& file : run_.plot.files) {
     std::string title = kind_title(file.kind);
     auto unit = run_.plot.units.find(file.kind);
@@ -332,9 +340,9 @@ void PlotPage::write(const std::string& infile, int nVol, int ktest) {
     title += " - " + file.name;
     out.clear();
     if (file.shape == PlottedFile::Shape::kSpectra) {
-      append_spectrum_panel(out, spectrum_panel(file, title));
+      append_spectrum_panel(out, spectrum_panel(file, title, progress));
     } else {
-      append_time_panel(out, time_panel(file, title));
+      append_time_panel(out, time_panel(file, title, progress));
     }
     run_.units.writer(lu_out_).put(out);
     ++panels;

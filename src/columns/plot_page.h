@@ -32,6 +32,8 @@ std::string file_href(const std::string& name);
 void cut_fields(std::string_view line, const std::vector<int>& widths,
                 std::vector<std::string_view>& fields);
 
+class Progress;
+
 class PlotPage {
  public:
   explicit PlotPage(Run& run) : run_(run) {}
@@ -40,8 +42,9 @@ class PlotPage {
   void write(const std::string& infile, int nVol, int ktest);
 
  private:
-  TimePanel time_panel(const PlottedFile& file, const std::string& title);
-  SpectrumPanel spectrum_panel(const PlottedFile& file, const std::string& title);
+  TimePanel time_panel(const PlottedFile& file, const std::string& title, Progress& progress);
+  SpectrumPanel spectrum_panel(const PlottedFile& file, const std::string& title,
+                               Progress& progress);
   TextReader& open_back(const std::string& name);
   /// The channel table's facts of the column headed `heading` in a file of `kind`.
   const KindFacts* table_facts(const std::string& kind, const std::string& heading) const;

@@ -23,6 +23,7 @@
 #include "platform/file_system.h"
 #include "platform/output_rule.h"
 #include "platform/text_file.h"
+#include "support/progress.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
@@ -41,6 +42,27 @@ std::mutex& library_turns() {
   static std::mutex turns;
   return turns;
 }
+
+// The bytes of a file read as its progress.
+class WatchedSource final : public ByteSource {
+ public:
+  WatchedSource(ByteSource& inner, Progress& progress, std::string part)
+      : inner_(inner), progress_(progress), part_(std::move(part)), size_(inner.size_hint()) {}
+  long read(char* buf, std::size_t n) override {
+    long got = inner_.read(buf, n);
+    if (got > 0) done_ += got;
+    progress_.step(part_, done_, size_);
+    return got;
+  }
+  int error() const override { return inner_.error(); }
+  long long size_hint() const override { return size_; }
+
+ private:
+  ByteSource& inner_;
+  Progress& progress_;
+  std::string part_;
+  long long size_, done_ = 0;
+};
 
 bool is_spectrum(std::string_view kind) {
   return kind == "Sa" || kind == "Sv" || kind == "Sd" || kind == "PSV";
@@ -193,7 +215,9 @@ void Workbook::add_file_sheet(const std::string& sheet, const std::string& file,
   std::vector<std::size_t> widest(layout.row.size(), 0);
   std::string_view line;
   int row = 0;
+  Progress progress(run_.console, name_);
   for (; in.next_line(line); ++row) {
+    if (row % kRowsPerLook == 0) progress.reading(file, in);
     const std::vector<int>& widths = row == 0 ? layout.heading : layout.row;
     for_each_cell(line, widths, [&](int col, std::string_view f) {
       std::string_view t = trim(f);
@@ -276,8 +300,11 @@ void Workbook::write_headers(const ChannelTable& table) {
   text(ws, 0, 1, "Header line");
   if (lu_ < 0) lu_ = run_.nextlu();
   int row = 1;
+  Progress progress(run_.console, name_);
+  long long done = 0, files = static_cast<long long>(table.rows().size());
   std::set<std::string> listed;  // channels of one station number share their file
   for (const ChannelRow& r : table.rows()) {
+    progress.step("header files", done++, files);
     std::string file = hdr_file_name(r.station, r.volume);
     if (!listed.insert(file).second) continue;
     if (run_.opnfil(lu_, file, "input", 2) != 0) {
@@ -313,6 +340,9 @@ std::string Workbook::finish(const ChannelTable& table) {
   lxw_workbook* wb = wb_;
   wb_ = nullptr;  // closed, whatever comes of it
   lxw_error e = LXW_NO_ERROR;
+  // The library packs the sheets in one call and tells nothing on its way.
+  Progress progress(run_.console, name_);
+  progress.step("packing the sheets", 0, 0);
   {
     std::lock_guard<std::mutex> turn(library_turns());
     e = lib_->workbook_close(wb);
@@ -320,7 +350,8 @@ std::string Workbook::finish(const ChannelTable& table) {
   if (e != LXW_NO_ERROR) fail(lib_->lxw_strerror(e));
   std::unique_ptr<ByteSource> back = run_.fs.open_read(temp_, err);
   if (!back) fail(std::strerror(err));
-  std::string fault = zip_fault(*back, counts_);
+  WatchedSource watched(*back, progress, "checking what was written");
+  std::string fault = zip_fault(watched, counts_);
   back.reset();
   // The library cannot tell that its own temporary files were cut short.
   if (!fault.empty()) fail(fault);

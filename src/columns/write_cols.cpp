@@ -160,7 +160,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     if (slots_[i] < 0) slots_[i] = run_.nextlu();
     std::string tmp = std::string(1, kind_letter(avd)) + "_Chn." + zero_padded(chns[i], 3);
     if (run_.opnfil(slots_[i], tmp, "input", 2) != 0) {
-      stop_run("Couldnt open input chn-column file");
+      stop_run_at("Couldnt open input chn-column file", i < where_.size() ? where_[i] : "");
     }
     readers_.push_back(&run_.units.reader(slots_[i]));
   }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "columns/csv_twin.h"
@@ -31,6 +32,9 @@ class ColumnFileWriter {
   int write_cols(const std::string& infile, std::string_view avd, int nChns,
                  std::span<const int> chnlist, int npts, float dt, std::span<const int> nwidth,
                  int ktest, std::span<const int> counts = {});
+  /// The lines saying where each channel stands, shown when its temporary file cannot be
+  /// opened.
+  void name_channels(std::vector<std::string> where) { where_ = std::move(where); }
 
  private:
   static constexpr std::size_t kSharedRun = 1 << 18;  // bytes of rows when shared out
@@ -55,6 +59,7 @@ class ColumnFileWriter {
   Gap gap_{0, kNoGap, nullptr};       // the first missing field of the last run of rows
   std::vector<int> slots_;            // unit number of each channel slot, -1 until taken
   std::vector<TextReader*> readers_;  // the open slots of the current call
+  std::vector<std::string> where_;    // see name_channels
   CsvTwin twin_;
 };
 

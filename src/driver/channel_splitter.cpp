@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "columns/channel_table.h"
+#include "driver/v2_blocks.h"
 #include "support/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -25,31 +26,7 @@
 
 namespace quintrel {
 
-namespace {
-
-constexpr float kDtTolerance = 0.001f;
-
-// The blocks of a V2 channel, in file order.
-struct V2Block {
-  const char* avd;
-  int dt_at;    // Rhdr index of the time step
-  int npts_at;  // Ihdr index of the value count
-  const char* word;
-  const char* no_line;  // stop message when the announcing line is missing
-};
-constexpr V2Block kV2Blocks[] = {
-    {"A", 61, 53, "accel", "Err reading v2 accel format line"},
-    {"V", 74, 64, "veloc", "Err reading v2 veloc format line"},
-    {"D", 75, 66, "displ", "Err reading v2 displ format line"},
-};
-
-constexpr const char* kDtChanged[] = {
-    "Err - Accel dt changd in file",
-    "Err: Vel dt change in file",
-    "Err: Dsp dt changd in file",
-};
-
-}  // namespace
+using namespace v2_blocks;
 
 bool read_chn_endflag(Run& run, int lu, std::string_view flag, std::string_view channel,
                       std::string* seen) {
@@ -109,9 +86,15 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
     std::string_view first;
     if (!next_channel(lu, more, first)) break;
     TextReader& in = run_.units.reader(lu);
-    if (ichn_ > kMaxChannels) stop_run("More that 50 chns - stop");
     h_.txt[0] = fit(first, kLineWidth);
     first_ = place_of(in);
+    if (ichn_ > kMaxChannels) {
+      stop_run_at("More that 50 chns - stop",
+                  where_line(first_, quoted(h_.txt[0]) + " begins a channel " +
+                                         std::to_string(ichn_) + "; 50 are read at most"));
+    }
+    firsts_[static_cast<std::size_t>(ichn_ - 1)] = first_;
+    announced_ = {};
     if (!take_volume()) {
       run_.jobs.settle();
       return Outcome::kResponse;
@@ -135,8 +118,10 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
   run_.jobs.settle();
   // A file without a channel has nothing to convert: a success would be a false report.
   if (ichn_ == 1) {
-    stop_run("Error - file " + infile_ + " holds no channel; Stop", kFailureStatus,
-             StopKind::kLogged);
+    stop_run_at(
+        "Error - file " + infile_ + " holds no channel; Stop",
+        where_line(place_of(run_.units.reader(lu), true), "before the first line of a channel"),
+        StopKind::kLogged);
   }
   if (run_.sink) return Outcome::kDone;  // a reading writes no file
   take_peaks(ichn_ - 1);
@@ -203,6 +188,7 @@ void ChannelSplitter::check_channel() {
   StaChn_ = h_.Ihdr(3);
   chnlist_[static_cast<std::size_t>(ichn_ - 1)] = StaChn_;
   film_ = h_.Ihdr(8) == 1;
+  films_[static_cast<std::size_t>(ichn_ - 1)] = nVol_ == 1 && film_;
   if (ktest_ >= 1) {
     run_.console.line("nVol,Chn,film= " + std::to_string(nVol_) + " " + std::to_string(StaChn_) +
                       " " + (film_ ? "T" : "F"));
@@ -210,21 +196,22 @@ void ChannelSplitter::check_channel() {
   if (StaChn_ < 0 || StaChn_ > 999) {
     run_.nerrmsg("Err: Chn number " + std::to_string(StaChn_) + " (channel " +
                      std::to_string(ichn_) + " of the file) is outside 0 to 999",
-                 2);
+                 2,
+                 int_header_where(first_, ntxt_, 3, std::to_string(StaChn_),
+                                  "the station channel number of " + channel()));
   }
-  auto need_values = [&](long long n, const std::string& what) {
+  auto need_values = [&](int k, const std::string& what) {
+    long long n = h_.Ihdr(k);
     if (n < 1) {
       run_.nerrmsg("Err: Chn " + std::to_string(StaChn_) + " has " + std::to_string(n) + " " +
                        what + "; at least 1 is needed",
-                   2);
+                   2, count_where(k, n, what));
     }
   };
   if (nVol_ == 1) {
-    need_values(v1_count(), film_ ? "t,a pairs" : "accel values");
+    need_values(v1_count_at(), film_ ? "t,a pairs" : "accel values");
   } else {
-    for (const V2Block& b : kV2Blocks) {
-      need_values(h_.Ihdr(b.npts_at), std::string(b.word) + " values");
-    }
+    for (const V2Block& b : kV2Blocks) need_values(b.npts_at, std::string(b.word) + " values");
   }
 }
 
@@ -242,8 +229,11 @@ void ChannelSplitter::identify() {
 }
 
 // Older files leave Ihdr(33) at 0 and give the count in Ihdr(28).
+int ChannelSplitter::v1_count_at() const {
+  return h_.Ihdr(33) != 0 ? 33 : 28;
+}
 int ChannelSplitter::v1_count() const {
-  return h_.Ihdr(33) != 0 ? h_.Ihdr(33) : h_.Ihdr(28);
+  return h_.Ihdr(v1_count_at());
 }
 
 void ChannelSplitter::copy_v1(TextReader& in, int lu) {
@@ -301,6 +291,7 @@ void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_v
                                  std::string_view word, const std::string& line,
                                  const std::string& format) {
   Place place = place_of(in);
+  announced_[static_cast<std::size_t>(kind)] = place.line;
   if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), format);
   parse_format(run_, format, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
   take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
@@ -343,6 +334,7 @@ void ChannelSplitter::end_channel(int lu) {
   if (ichn_ == 1) {
     refDt_ = dt_;
     refUsed_ = used_;
+    refStep_ = header_steps();
     minPts_ = npts_;
   }
   // The headers' steps are checked as they stand; the steps the time columns take
@@ -351,7 +343,7 @@ void ChannelSplitter::end_channel(int lu) {
     std::size_t i = static_cast<std::size_t>(k);
     if (std::fabs(dt_[i] - refDt_[i]) > kDtTolerance ||
         std::fabs(used_[i] - refUsed_[i]) > kDtTolerance) {
-      stop_run(kDtChanged[k]);
+      step_changed(k);
     }
   }
   for (int k = 0; k < kKinds; ++k) {
@@ -363,6 +355,18 @@ void ChannelSplitter::end_channel(int lu) {
 
 void ChannelSplitter::assemble(int nChns) {
   std::span<const int> chns(chnlist_);
+  // A channel without a temporary file is named where it begins; in a V1 file that is a
+  // film channel among digital ones.
+  std::vector<std::string> where;
+  for (int i = 0; i < nChns; ++i) {
+    std::size_t c = static_cast<std::size_t>(i);
+    std::string who = "channel " + std::to_string(i + 1);
+    where.push_back(where_line(
+        firsts_[c], films_[c] ? who + " is a film record, whose t,a pairs cannot join the "
+                                      "column file of digital channels"
+                              : who + " begins here; its temporary file is gone"));
+  }
+  cols_.name_channels(std::move(where));
   if (nVol_ == 1) {
     // A film record's pair files are its result.
     if (!film_) {
@@ -374,57 +378,6 @@ void ChannelSplitter::assemble(int nChns) {
   for (int k = 0; k < kKinds; ++k) {
     cols_.write_cols(infile_, kV2Blocks[k].avd, nChns, chns, minPts_[k], used_[k], widths_[k],
                      ktest_, counts_[static_cast<std::size_t>(k)]);
-  }
-}
-
-}  // namespace quintrel
-
-namespace quintrel {
-
-// The channel's row of the channel table, when the run keeps one.
-void ChannelSplitter::note_channel() {
-  if (!run_.channels) return;
-  ChannelRow& row = run_.channels->add(StaChn_, nVol_, h_.Txthdr(nVol_ + 6));
-  row.film = nVol_ == 1 && film_;
-}
-
-// The facts of one kind of the channel just copied; a film channel's pairs are read
-// back from its pair file, which holds their times.
-void ChannelSplitter::note_kind(int kind, std::string_view name) {
-  if (!run_.channels) return;
-  KindFacts& f = run_.channels->row(first_row_ + static_cast<std::size_t>(ichn_ - 1)).kind(name);
-  int n = npts_[static_cast<std::size_t>(kind)];
-  f.count = n;
-  if (nVol_ == 1 && film_) {
-    std::string chn = zero_padded(StaChn_, 3);
-    peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);
-    return;
-  }
-  // The step the time column takes: the header's, or the announcing line's where that
-  // states another.
-  std::size_t k = static_cast<std::size_t>(kind);
-  float dt = used_[k];
-  f.step = dt;
-  f.step_from = used_[k] != dt_[k] ? StepSource::kAnnouncingLine : StepSource::kHeader;
-  f.first_time = 0;
-  f.last_time = static_cast<double>(dt * static_cast<float>(n - 1));
-}
-
-// Every value of every channel, read back from the temporary files once they are all
-// written, for the peaks of the channel table.
-void ChannelSplitter::take_peaks(int nChns) {
-  if (!run_.channels) return;
-  static constexpr const char* kAvd[] = {"A", "V", "D"};
-  for (int i = 0; i < nChns; ++i) {
-    ChannelRow& row = run_.channels->row(first_row_ + static_cast<std::size_t>(i));
-    if (row.film) continue;  // its pairs were read back from its pair file
-    for (KindFacts& f : row.kinds) {
-      int k = f.kind == "vel" ? 1 : f.kind == "dis" ? 2 : 0;
-      std::string column =
-          std::string(nVol_ == 1 ? "A1" : kAvd[k]) + "_ch" + zero_padded(row.station, 3);
-      peaks_.take_values(chn_tmpfile_name(kAvd[k], row.station), static_cast<int>(f.count),
-                         static_cast<float>(f.step), column, f);
-    }
   }
 }
 

@@ -61,7 +61,11 @@ class ChannelSplitter {
   void note_kind(int kind, std::string_view name);
   void take_peaks(int nChns);
   int v1_count() const;
+  int v1_count_at() const;      // the integer header value that holds the V1 value count
   std::string channel() const;  // "channel 2", for the lines saying where
+  std::string count_where(int k, long long n, const std::string& what) const;
+  [[noreturn]] void step_changed(int kind);
+  std::array<float, 3> header_steps() const;
 
   Run& run_;
   std::string infile_;
@@ -77,8 +81,9 @@ class ChannelSplitter {
   int StaChn_ = 0;
   bool film_ = false;
   std::array<int, kKinds> npts_{};
-  std::array<float, kKinds> dt_{};    // the header's time steps
-  std::array<float, kKinds> used_{};  // the time steps the column files take
+  std::array<float, kKinds> dt_{};        // the header's time steps
+  std::array<float, kKinds> used_{};      // the time steps the column files take
+  std::array<long, kKinds> announced_{};  // the line announcing each block
 
   // The last descriptor analysed.
   int nperline_ = 0, nwidth_ = 0;
@@ -88,6 +93,9 @@ class ChannelSplitter {
   std::array<int, kMaxChannels> chnlist_{};
   std::array<std::array<int, kMaxChannels>, kKinds> widths_{};  // value width per kind, channel
   std::array<float, kKinds> refDt_{}, refUsed_{};
+  std::array<float, kKinds> refStep_{};  // the first channel's time steps as its header holds them
+  std::array<Place, kMaxChannels> firsts_;  // each channel's first line
+  std::array<bool, kMaxChannels> films_{};  // V1 film channels, which have no temporary file
   std::array<int, kKinds> minPts_{};
   std::array<std::array<int, kMaxChannels>, kKinds> counts_{};  // value count per kind, channel
 

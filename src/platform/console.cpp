@@ -4,17 +4,47 @@
 // record, so a terminal shows both streams in the order they were written.
 #include "platform/console.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
 namespace quintrel {
+
+bool SystemTerminals::input() const {
+  return ::isatty(STDIN_FILENO) != 0;
+}
+
+bool SystemTerminals::error() const {
+  return ::isatty(STDERR_FILENO) != 0;
+}
 
 void Console::end_pending() {
   if (open_) *open_ << '\n' << std::flush;
   open_ = nullptr;
 }
 
+// The line shown last is ended first: on one screen the progress line would
+// otherwise write over it. Blanks wipe what a longer text before left.
+void Console::progress(std::string_view text) {
+  if (!progress_) return;
+  if (progress_width_ == 0) end_pending();
+  err_ << '\r' << text;
+  if (text.size() < progress_width_) err_ << std::string(progress_width_ - text.size(), ' ');
+  progress_width_ = std::max<std::size_t>(text.size(), 1);
+  err_.flush();
+}
+
+void Console::end_progress() {
+  if (progress_width_ == 0) return;
+  err_ << '\r' << std::string(progress_width_, ' ') << '\r';
+  err_.flush();
+  progress_width_ = 0;
+}
+
 void Console::show(std::ostream& to, char control, std::string_view text) {
+  end_progress();
   if (control == '+' && (open_ == &to || open_ == nullptr)) {
     to << '\r';
   } else {
@@ -31,12 +61,14 @@ void Console::record(char control, std::string_view text) {
 }
 
 void Console::stand_alone(std::ostream& to, std::string_view text) {
+  end_progress();
   end_pending();
   to << text << '\n';
   to.flush();
 }
 
 void Console::prompt(std::string_view text) {
+  end_progress();
   end_pending();
   err_ << text;
   open_ = &err_;
@@ -52,6 +84,7 @@ std::optional<std::string> Console::read_reply() {
 }
 
 void Console::finish() {
+  end_progress();
   end_pending();
   out_.flush();
   err_.flush();

@@ -135,6 +135,10 @@ class TextReader {
   ByteSource& source() {
     return *source_;
   }
+  /// The size of the file, as its source tells; -1 where it cannot.
+  long long size_hint() const {
+    return source_->size_hint();
+  }
   /// Number of the line last returned (1 for the first).
   long line_number() const {
     return line_no_;

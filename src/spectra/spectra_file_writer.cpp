@@ -123,7 +123,8 @@ void SpectraFile::open_temp_files(std::span<const std::int32_t> chnlist, int nCh
     std::string tname = spectra_temp_name(chnlist[i]);
     if (chn_lu_[i] < 0) chn_lu_[i] = run_.nextlu();
     if (run_.opnfil(chn_lu_[i], tname, "input", 2) != 0) {
-      stop_run("*Couldnt open spectra temp file " + tname + " to read");
+      stop_run_at("*Couldnt open spectra temp file " + tname + " to read",
+                  static_cast<std::size_t>(i) < where_.size() ? where_[i] : "");
     }
   }
 }

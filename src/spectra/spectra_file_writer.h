@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "columns/csv_twin.h"
 #include "volume/volume_layout.h"
@@ -42,6 +44,9 @@ class SpectraFile {
                          int nPrds, std::span<const float> prds,
                          std::span<const std::int32_t> chnlist, const std::string& infile,
                          int ktest);
+  /// The lines saying where each channel's station number stands, shown when its
+  /// temporary file cannot be opened (two channels of one number share one).
+  void name_channels(std::vector<std::string> where) { where_ = std::move(where); }
 
  private:
   void open_temp_files(std::span<const std::int32_t> chnlist, int nChns);
@@ -51,6 +56,7 @@ class SpectraFile {
   int lu_ = -1;                           // the spectra column file
   std::array<int, kMaxChannels> chn_lu_;  // one per channel slot, taken when first needed
   CsvTwin twin_;
+  std::vector<std::string> where_;  // see name_channels
 };
 
 }  // namespace quintrel

@@ -78,6 +78,7 @@ bool Vol3Conversion::next_input() {
 bool Vol3Conversion::read_channel(int iChn) {
   run_.check_interrupt();
   iChn_ = iChn;
+  first_ = Place{in().name(), in().line_number() + 1};
   ReadResult r = read_text_lines(in(), std::span<std::string>(h_.txt).first(kV3TextLines));
   if (r.status == kReadEnd) return false;
   if (ktest_ >= 2) {
@@ -134,15 +135,31 @@ void Vol3Conversion::trace_headers() const {
 // column files need the same counts in every channel.
 void Vol3Conversion::check_counts(int iChn) {
   std::string who = "*Error - chn " + std::to_string(iChn);
+  std::string station = "the station channel number" + of_channel();
+  // Two channels of one station number would share a temporary file.
+  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(iChn); ++i) {
+    if (chnlist_[i] == staChn_) {
+      station += ", as of channel " + std::to_string(i + 1);
+      break;
+    }
+  }
+  station_where_.resize(static_cast<std::size_t>(iChn));
+  station_where_.back() = count_where(3, staChn_, station);
+  writer_.name_channels(station_where_);
   if (staChn_ < 0 || staChn_ > kMaxStation) {
-    run_.nerrmsg(who + ": station chn = " + std::to_string(staChn_) + " not in 0 to 999; stop", 2);
+    run_.nerrmsg(who + ": station chn = " + std::to_string(staChn_) + " not in 0 to 999; stop", 2,
+                 station_where_.back());
   }
   who += " (sta chn " + std::to_string(staChn_) + "): ";
+  std::string dampings = "the number of damping values" + of_channel();
+  std::string periods = "the number of periods" + of_channel();
   if (nDamps_ < 0 || nDamps_ > kMaxDampings) {
-    run_.nerrmsg(who + "nDamps = " + std::to_string(nDamps_) + " not in 0 to 5; stop", 2);
+    run_.nerrmsg(who + "nDamps = " + std::to_string(nDamps_) + " not in 0 to 5; stop", 2,
+                 count_where(69, nDamps_, dampings));
   }
   if (nPrds_ < 0 || nPrds_ > kMaxPeriods) {
-    run_.nerrmsg(who + "nPrds = " + std::to_string(nPrds_) + " not in 0 to 100; stop", 2);
+    run_.nerrmsg(who + "nPrds = " + std::to_string(nPrds_) + " not in 0 to 100; stop", 2,
+                 count_where(68, nPrds_, periods));
   }
   if (iChn == 1) {
     firstDamps_ = nDamps_;
@@ -152,13 +169,17 @@ void Vol3Conversion::check_counts(int iChn) {
   if (nDamps_ != firstDamps_) {
     run_.nerrmsg(who + "nDamps = " + std::to_string(nDamps_) + ", first chn had " +
                      std::to_string(firstDamps_) + "; stop",
-                 2);
+                 2, count_where(69, nDamps_, dampings));
   }
   if (nPrds_ != firstPrds_) {
     run_.nerrmsg(who + "nPrds = " + std::to_string(nPrds_) + ", first chn had " +
                      std::to_string(firstPrds_) + "; stop",
-                 2);
+                 2, count_where(68, nPrds_, periods));
   }
+}
+
+std::string Vol3Conversion::count_where(int k, int value, const std::string& meaning) const {
+  return int_header_where(first_, kV3TextLines, k, std::to_string(value), meaning);
 }
 
 void Vol3Conversion::log_identification(int iChn) {

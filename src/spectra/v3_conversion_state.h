@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "spectra/spectra_file_writer.h"
 #include "spectra/word_and_status_check.h"
@@ -70,6 +71,7 @@ class Vol3Conversion {
   void read_end_of_channel();
   void note_channel();
   void trace_headers() const;
+  std::string count_where(int k, int value, const std::string& meaning) const;
   char* slot(Kind kind, int nDmp) {
     return spectra_.data() +
            (static_cast<std::size_t>(kind) * kMaxDampings + nDmp - 1) * kBlockChars;
@@ -96,6 +98,8 @@ class Vol3Conversion {
   int nChns_ = 0, staChn_ = 0, nPrds_ = 0, nDamps_ = 0;
   int iChn_ = 0;  // the channel being read
   int firstPrds_ = 0, firstDamps_ = 0;
+  Place first_;                             // the first line of the channel being read
+  std::vector<std::string> station_where_;  // each channel's station number, where it stands
 };
 
 }  // namespace v3_road

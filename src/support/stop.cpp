@@ -7,8 +7,8 @@ void stop_run(const std::string& message, int status, StopKind kind) {
   throw Stop(message, status, kind);
 }
 
-void stop_run_at(const std::string& message, const std::string& where) {
-  throw Stop(message, kFailureStatus, StopKind::kConsole, where);
+void stop_run_at(const std::string& message, const std::string& where, StopKind kind) {
+  throw Stop(message, kFailureStatus, kind, where);
 }
 
 }  // namespace quintrel

@@ -42,7 +42,8 @@ inline constexpr int kUsageStatus = 2;
 [[noreturn]] void stop_run(const std::string& message, int status = kFailureStatus,
                            StopKind kind = StopKind::kConsole);
 
-/// Throws a failure Stop shown on the console, followed by the line saying `where`.
-[[noreturn]] void stop_run_at(const std::string& message, const std::string& where);
+/// Throws a failure Stop, followed by the line saying `where`.
+[[noreturn]] void stop_run_at(const std::string& message, const std::string& where,
+                              StopKind kind = StopKind::kConsole);
 
 }  // namespace quintrel

@@ -3,6 +3,7 @@
 #include "support/text.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace quintrel {
 
@@ -83,6 +84,12 @@ std::vector<std::string> wrap_at_commas(std::string_view text, std::size_t width
 
 bool same_text(std::string_view text, std::string_view word) {
   return trim_right(text) == trim_right(word);
+}
+
+std::string shortest_text(float value) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc() ? std::string(buf, end) : std::string("?");
 }
 
 }  // namespace quintrel

@@ -32,6 +32,9 @@ inline std::string_view field_view(std::string_view text, std::size_t pos, std::
 /// A non-negative number as exactly `digits` digits with leading zeros ("007").
 std::string zero_padded(int value, int digits);
 
+/// The shortest decimal text that reads back as `value` (0.0065f gives "0.0065").
+std::string shortest_text(float value);
+
 /// The text broken after its commas (", ") into lines of at most `width` characters
 /// where it can be, every line after the first beginning with `indent`.
 std::vector<std::string> wrap_at_commas(std::string_view text, std::size_t width,

@@ -85,6 +85,32 @@ ReadResult read_real_header(TextReader& in, ChannelHeaders& h, int nrhdr) {
                           kRealPerLine, kRealWidth, kRealDecimals);
 }
 
+namespace {
+
+// The integer header follows the text header on 7 lines, the real header follows that.
+std::string header_where(Place place, long line, int k, int per_line, int width,
+                         std::string_view value, std::string_view meaning) {
+  place.line += line + (k - 1) / per_line;
+  place.at_end = false;
+  int column = (k - 1) % per_line * width;
+  return where_line(place, std::string(value) + " in columns " + std::to_string(column + 1) + "-" +
+                               std::to_string(column + width) + ", " + std::string(meaning));
+}
+
+constexpr int kIntHeaderLines = (kIntHeaderCount + kIntPerLine - 1) / kIntPerLine;
+
+}  // namespace
+
+std::string int_header_where(const Place& first, int ntxt, int k, std::string_view value,
+                             std::string_view meaning) {
+  return header_where(first, ntxt, k, kIntPerLine, kIntWidth, value, meaning);
+}
+
+std::string real_header_where(const Place& first, int ntxt, int k, std::string_view value,
+                              std::string_view meaning) {
+  return header_where(first, ntxt + kIntHeaderLines, k, kRealPerLine, kRealWidth, value, meaning);
+}
+
 void write_header_lines(TextWriter& out, const ChannelHeaders& h, int ntxt, int nrhdr) {
   for (int i = 0; i < ntxt && i < kMaxTextLines; ++i) out.line(fit(h.txt[i], kLineWidth));
   std::string& buf = out.direct();

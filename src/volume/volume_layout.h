@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "support/fixed_io.h"
+#include "support/where.h"
 
 namespace quintrel {
 
@@ -59,6 +60,14 @@ ReadResult read_text_lines(TextReader& in, std::span<std::string> lines);
 ReadResult read_int_header(TextReader& in, ChannelHeaders& h);
 /// Reads the first `nrhdr` real header values, 8 to a line.
 ReadResult read_real_header(TextReader& in, ChannelHeaders& h, int nrhdr);
+
+/// The where-line of header value `k` (counted from 1) of a channel whose first line
+/// is `first` and whose text header has `ntxt` lines: the value's line, then `value`
+/// as found, its columns and `meaning` ("  line 29 of f.v2: 0 in columns 16-20, ...").
+std::string int_header_where(const Place& first, int ntxt, int k, std::string_view value,
+                             std::string_view meaning);
+std::string real_header_where(const Place& first, int ntxt, int k, std::string_view value,
+                              std::string_view meaning);
 
 /// Writes the headers in the layout they were read in: `ntxt` text lines of 80
 /// characters, the 100 integers 16 to a line in 5 characters, the first `nrhdr`

@@ -228,7 +228,9 @@ TEST(ChannelSplitterTest, FilmChannelBeforeADigitalOneStopsTheAssembly) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(ends_with(r.console,
                         "Opnfil: File to be opened not found: A_Chn.001\n"
-                        "Couldnt open input chn-column file\n"))
+                        "Couldnt open input chn-column file\n"
+                        "  line 1 of mix.v1: channel 1 is a film record, whose t,a pairs cannot "
+                        "join the column file of digital channels\n"))
       << r.console;
   EXPECT_EQ(r.file("mix.ac1"), "    Time  A1_ch001 A1_ch002\n");
 }
@@ -294,7 +296,8 @@ TEST(ChannelSplitterTest, AFileWithoutAChannelEndsTheRun) {
   };
   const char* log =
       "Quintrel  quake.v2       v2.5 1/14\n"
-      "Error - file quake.v2 holds no channel; Stop\n";
+      "Error - file quake.v2 holds no channel; Stop\n"
+      "  quake.v2 ends at line 0, before the first line of a channel\n";
   for (const Case& c : cases) {
     ProgramRun r = convert(c.input);
     EXPECT_EQ(r.status, 1) << c.name;
@@ -466,7 +469,10 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
        {}},
       {"accel time step changed",
        volume_file({v2_channel(1, 8, 0.005), v2_channel(2, 8, 0.0065)}),
-       "Err - Accel dt changd in file\n",
+       // Channel 2 begins at line 53; its real header at line 53 + 25 + 7.
+       "Err - Accel dt changd in file\n"
+       "  line 92 of quake.dat: 0.0065 in columns 41-50, the accel time step of channel 2; "
+       "channel 1 has 0.005\n",
        {"quake.acc"}},
       {"veloc time step changed",
        [] {
@@ -474,7 +480,9 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          b.rhdr[73] = 0.007;
          return volume_file({a, b});
        }(),
-       "Err: Vel dt change in file\n",
+       "Err: Vel dt change in file\n"
+       "  line 94 of quake.dat: 0.007 in columns 11-20, the veloc time step of channel 2; "
+       "channel 1 has 0.005\n",
        {}},
       {"displ time step changed",
        [] {
@@ -482,22 +490,31 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          b.rhdr[74] = 0.003;
          return volume_file({a, b});
        }(),
-       "Err: Dsp dt changd in file\n",
+       "Err: Dsp dt changd in file\n"
+       "  line 94 of quake.dat: 0.003 in columns 21-30, the displ time step of channel 2; "
+       "channel 1 has 0.005\n",
        {}},
       {"v1 sampling interval changed",
        volume_file({v1_channel(1, 8, "(8f10.3)", 5.0), v1_channel(2, 8, "(8f10.3)", 6.5)}),
-       "Err - Accel dt changd in file\n",
+       // Channel 2 begins at line 31: 13 text, 7 integer lines, then Rhdr(13) on the 2nd.
+       "Err - Accel dt changd in file\n"
+       "  line 52 of quake.dat: 6.5 in columns 41-50, the accel time step of channel 2; "
+       "channel 1 has 5\n",
        {"quake.ac1"}},
       {"station channel number above 999",
        [] {
          ChannelSpec c = v2_channel(1000, 8);
          return volume_file({v2_channel(1, 8), c});
        }(),
-       fatal("Err: Chn number 1000 (channel 2 of the file) is outside 0 to 999"),
+       fatal("Err: Chn number 1000 (channel 2 of the file) is outside 0 to 999",
+             "line 78 of quake.dat: 1000 in columns 11-15, the station channel number of "
+             "channel 2"),
        {"Chn1000v2.Hdr", "A_chn.1000"}},
       {"negative station channel number",
        volume_file({v2_channel(-1, 8)}),
-       fatal("Err: Chn number -1 (channel 1 of the file) is outside 0 to 999"),
+       fatal("Err: Chn number -1 (channel 1 of the file) is outside 0 to 999",
+             "line 26 of quake.dat: -1 in columns 11-15, the station channel number of "
+             "channel 1"),
        {}},
       {"no v1 values",
        [] {
@@ -506,7 +523,9 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          c.ihdr[27] = 0;
          return volume_file({c});
        }(),
-       fatal("Err: Chn 4 has 0 accel values; at least 1 is needed"),
+       fatal("Err: Chn 4 has 0 accel values; at least 1 is needed",
+             "line 15 of quake.dat: 0 in columns 56-60, the number of accel values of channel "
+             "1, as integer header value 33 is 0"),
        {"Chn004v1.Hdr"}},
       {"no film pairs",
        [] {
@@ -514,7 +533,8 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          c.ihdr[32] = -5;
          return volume_file({c});
        }(),
-       fatal("Err: Chn 4 has -5 t,a pairs; at least 1 is needed"),
+       fatal("Err: Chn 4 has -5 t,a pairs; at least 1 is needed",
+             "line 16 of quake.dat: -5 in columns 1-5, the number of t,a pairs of channel 1"),
        {"Chn004v1.Hdr", "quake.004"}},
       {"no displ values",
        [] {
@@ -522,7 +542,8 @@ TEST(ChannelSplitterTest, ChecksAndStops) {
          c.ihdr[65] = 0;
          return volume_file({c});
        }(),
-       fatal("Err: Chn 6 has 0 displ values; at least 1 is needed"),
+       fatal("Err: Chn 6 has 0 displ values; at least 1 is needed",
+             "line 30 of quake.dat: 0 in columns 6-10, the number of displ values of channel 1"),
        {"Chn006v2.Hdr", "A_chn.006"}},
   };
   for (const Case& c : cases) {

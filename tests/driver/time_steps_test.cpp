@@ -170,10 +170,18 @@ TEST(TimeStepsTest, ChannelsOfOneFileMustAgreeOnBoth) {
     double second_header;        // the second channel's Rhdr(74)
     const char* tail;
   } cases[] = {
-      // The headers agree but the spacings taken would not.
-      {"stated spacings differ", ".050", 0.2, "Err: Vel dt change in file\n"},
-      // The spacings taken agree, but the headers are checked as they stand.
-      {"header steps differ", ".020", 0.3, "Err: Vel dt change in file\n"},
+      // The headers agree but the spacings taken would not: the second channel's
+      // announcing line (line 56 begins it, 45 header lines and 2 blocks before) is named.
+      {"stated spacings differ", ".050", 0.2,
+       "Err: Vel dt change in file\n"
+       "  line 104 of ce36456.v2: the veloc values of channel 2 are spaced .050 sec, those of "
+       "channel 1 .020 sec\n"},
+      // The spacings taken agree, but the headers are checked as they stand: Rhdr(74)
+      // stands on the 10th real header line, after 25 text and 7 integer lines.
+      {"header steps differ", ".020", 0.3,
+       "Err: Vel dt change in file\n"
+       "  line 97 of ce36456.v2: 0.3 in columns 11-20, the veloc time step of channel 2; "
+       "channel 1 has 0.2\n"},
   };
   for (const Case& k : cases) {
     ChannelSpec a = older_channel(1, 9), b = older_channel(2, 9);

@@ -90,7 +90,12 @@ TEST(V12GeneratedTest, TheFiftyFirstChannelStopsTheRun) {
   ProgramResult r = run_program(dir.path(), {"quake.v2"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(ends_with(r.out, "TEXT LINE 08 OF CHN 051\n")) << r.out;
-  EXPECT_EQ(r.err, "More that 50 chns - stop\n");
+  // The 51st channel begins on the line after the 50 before it.
+  std::string fifty = volume_file(std::vector<ChannelSpec>(chans.begin(), chans.end() - 1));
+  long first = std::count(fifty.begin(), fifty.end(), '\n') + 1;
+  EXPECT_EQ(r.err, "More that 50 chns - stop\n  line " + std::to_string(first) +
+                       " of quake.v2: \"CORRECTED ACCELEROGRAM DATA\" begins a channel 51; 50 "
+                       "are read at most\n");
   std::map<std::string, std::string> files = read_tree(dir.path());
   // Headers and temporary files of the first 50 channels stay; no column file is written.
   EXPECT_EQ(files.size(), 50u * 4u + 2u);  // and no lock file

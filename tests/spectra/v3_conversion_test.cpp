@@ -351,25 +351,36 @@ TEST(Vol3QuintrelTest, FileWithoutAChannel) {
 }
 
 TEST(Vol3QuintrelTest, CountsThatTheTablesCannotHold) {
+  // A channel of the builder takes 173 lines (50 header lines, dampings, periods, the
+  // search line, 13 Fourier lines, 2 damping blocks of 53, the end line): channel 2's
+  // integer header begins at line 174 + 30. Ihdr(68) and Ihdr(69) stand on its 5th line.
   struct Case {
     const char* name;
     std::function<void(std::vector<V3Channel>&)> spoil;
     const char* message;
+    const char* where;
   } cases[] = {
       {"six dampings", [](auto& cs) { cs[0].damps = {.01f, .02f, .03f, .04f, .05f, .06f}; },
-       "*Error - chn 1 (sta chn 1): nDamps = 6 not in 0 to 5; stop"},
+       "*Error - chn 1 (sta chn 1): nDamps = 6 not in 0 to 5; stop",
+       "  line 35 of quake.v3: 6 in columns 21-25, the number of damping values of channel 1"},
       {"negative dampings", [](auto& cs) { cs[1].nDamps = -1; },
-       "*Error - chn 2 (sta chn 2): nDamps = -1 not in 0 to 5; stop"},
+       "*Error - chn 2 (sta chn 2): nDamps = -1 not in 0 to 5; stop",
+       "  line 208 of quake.v3: -1 in columns 21-25, the number of damping values of channel 2"},
       {"101 periods", [](auto& cs) { cs[1].nPrds = 101; },
-       "*Error - chn 2 (sta chn 2): nPrds = 101 not in 0 to 100; stop"},
+       "*Error - chn 2 (sta chn 2): nPrds = 101 not in 0 to 100; stop",
+       "  line 208 of quake.v3: 101 in columns 16-20, the number of periods of channel 2"},
       {"fewer dampings later", [](auto& cs) { cs[1].damps = {0.02f}; },
-       "*Error - chn 2 (sta chn 2): nDamps = 1, first chn had 2; stop"},
+       "*Error - chn 2 (sta chn 2): nDamps = 1, first chn had 2; stop",
+       "  line 208 of quake.v3: 1 in columns 21-25, the number of damping values of channel 2"},
       {"more periods later", [](auto& cs) { cs[1].nPrds = 3; },
-       "*Error - chn 2 (sta chn 2): nPrds = 3, first chn had 2; stop"},
+       "*Error - chn 2 (sta chn 2): nPrds = 3, first chn had 2; stop",
+       "  line 208 of quake.v3: 3 in columns 16-20, the number of periods of channel 2"},
       {"station 1000", [](auto& cs) { cs[1].sta = 1000; },
-       "*Error - chn 2: station chn = 1000 not in 0 to 999; stop"},
+       "*Error - chn 2: station chn = 1000 not in 0 to 999; stop",
+       "  line 204 of quake.v3: 1000 in columns 11-15, the station channel number of channel 2"},
       {"station -1", [](auto& cs) { cs[0].sta = -1; },
-       "*Error - chn 1: station chn = -1 not in 0 to 999; stop"},
+       "*Error - chn 1: station chn = -1 not in 0 to 999; stop",
+       "  line 31 of quake.v3: -1 in columns 11-15, the station channel number of channel 1"},
   };
   for (const Case& c : cases) {
     std::vector<V3Channel> channels = {channel(1), channel(2)};
@@ -378,11 +389,24 @@ TEST(Vol3QuintrelTest, CountsThatTheTablesCannotHold) {
     convert(r, channels);
     EXPECT_EQ(r.status, 1) << c.name;
     std::vector<std::string> log = r.log();
-    ASSERT_GE(log.size(), 2u) << c.name;
-    EXPECT_EQ(log[log.size() - 2], c.message) << c.name;
+    ASSERT_GE(log.size(), 3u) << c.name;
+    EXPECT_EQ(log[log.size() - 3], c.message) << c.name;
+    EXPECT_EQ(log[log.size() - 2], c.where) << c.name;
     EXPECT_EQ(log.back(), "*Terminating*") << c.name;
     EXPECT_EQ(r.fs.files().count("quake.Sa"), 0u) << c.name;
   }
+}
+
+// Two channels of one station number share a temporary file: the second is named.
+TEST(Vol3QuintrelTest, TwoChannelsOfOneStationNumber) {
+  InProcessRun r;
+  convert(r, {channel(7), channel(7)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has_line(r.log(), "*Opnfil: Error - File already open: Chn007v3.spc"));
+  EXPECT_EQ(r.stop_message, "*Couldnt open spectra temp file Chn007v3.spc to read");
+  EXPECT_EQ(r.stop_where,
+            "  line 204 of quake.v3: 7 in columns 11-15, the station channel number of channel 2, "
+            "as of channel 1");
 }
 
 TEST(Vol3QuintrelTest, ChannelNumbersZeroAndNineNineNine) {

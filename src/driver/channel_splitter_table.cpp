@@ -1,0 +1,58 @@
+// The channel table's facts of each channel, taken as the channel is read and,
+// for the peaks, from the temporary files once all are written.
+#include "columns/channel_table.h"
+#include "driver/channel_splitter.h"
+#include "support/output_names.h"
+#include "support/run.h"
+#include "support/text.h"
+
+namespace quintrel {
+
+// The channel's row of the channel table, when the run keeps one.
+void ChannelSplitter::note_channel() {
+  if (!run_.channels) return;
+  ChannelRow& row = run_.channels->add(StaChn_, nVol_, h_.Txthdr(nVol_ + 6));
+  row.film = nVol_ == 1 && film_;
+}
+
+// The facts of one kind of the channel just copied; a film channel's pairs are read
+// back from its pair file, which holds their times.
+void ChannelSplitter::note_kind(int kind, std::string_view name) {
+  if (!run_.channels) return;
+  KindFacts& f = run_.channels->row(first_row_ + static_cast<std::size_t>(ichn_ - 1)).kind(name);
+  int n = npts_[static_cast<std::size_t>(kind)];
+  f.count = n;
+  if (nVol_ == 1 && film_) {
+    std::string chn = zero_padded(StaChn_, 3);
+    peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);
+    return;
+  }
+  // The step the time column takes: the header's, or the announcing line's where that
+  // states another.
+  std::size_t k = static_cast<std::size_t>(kind);
+  float dt = used_[k];
+  f.step = dt;
+  f.step_from = used_[k] != dt_[k] ? StepSource::kAnnouncingLine : StepSource::kHeader;
+  f.first_time = 0;
+  f.last_time = static_cast<double>(dt * static_cast<float>(n - 1));
+}
+
+// Every value of every channel, read back from the temporary files once they are all
+// written, for the peaks of the channel table.
+void ChannelSplitter::take_peaks(int nChns) {
+  if (!run_.channels) return;
+  static constexpr const char* kAvd[] = {"A", "V", "D"};
+  for (int i = 0; i < nChns; ++i) {
+    ChannelRow& row = run_.channels->row(first_row_ + static_cast<std::size_t>(i));
+    if (row.film) continue;  // its pairs were read back from its pair file
+    for (KindFacts& f : row.kinds) {
+      int k = f.kind == "vel" ? 1 : f.kind == "dis" ? 2 : 0;
+      std::string column =
+          std::string(nVol_ == 1 ? "A1" : kAvd[k]) + "_ch" + zero_padded(row.station, 3);
+      peaks_.take_values(chn_tmpfile_name(kAvd[k], row.station), static_cast<int>(f.count),
+                         static_cast<float>(f.step), column, f);
+    }
+  }
+}
+
+}  // namespace quintrel
