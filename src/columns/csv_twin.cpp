@@ -21,10 +21,6 @@ std::string csv_twin_name(const std::string& name) {
 
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // A number as every spreadsheet reads one: a sign, digits with at most one point,
 // an exponent with its "E".
 bool is_plain_number(std::string_view t) {

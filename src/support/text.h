@@ -17,6 +17,11 @@ std::string lowered(std::string_view text);
 /// True when the texts are equal once A-Z are lower-cased.
 bool same_nocase(std::string_view a, std::string_view b);
 
+/// True for 0-9 alone, whatever the locale.
+inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 /// The text without its trailing blanks.
 std::string_view trim_right(std::string_view text);
 /// The text without leading and trailing blanks.

@@ -17,10 +17,6 @@ constexpr double kSpacingTolerance = 0.0005;
 // a hair more than 0.0005 once stored, and must still count as agreeing.
 constexpr double kFloatSlack = 1e-6;
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 std::size_t skip_blanks(std::string_view s, std::size_t i) {
   while (i < s.size() && s[i] == ' ') ++i;
   return i;

@@ -6,10 +6,6 @@ namespace quintrel {
 
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Reads `what` at `i` of the lower-cased `s`, after any blanks; false when it is not there.
 bool take(std::string_view s, std::size_t& i, std::string_view what) {
   while (i < s.size() && s[i] == ' ') ++i;
