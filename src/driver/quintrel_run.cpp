@@ -36,14 +36,19 @@ const std::string kLogName = "quintrel.log";
 
 // Words without a file name are a mistake, not a request: the usage text, then a
 // failure that says what was missing.
+// A console closed under the text is told on the error stream only: nothing is opened.
 [[noreturn]] void show_usage(Console& console, const CommandLine& cl) {
-  for (const std::string& line : usage_lines()) console.line(line);
-  if (cl.full_help) {
-    for (const std::string& line : full_help_lines()) console.line(line);
-  }
   const char* last = " o The original headers are saved as separate files.";
+  try {
+    for (const std::string& line : usage_lines()) console.line(line);
+    if (cl.full_help) {
+      for (const std::string& line : full_help_lines()) console.line(line);
+    }
+    if (cl.no_name) console.line(last);
+  } catch (const Stop& failed) {
+    stop_run(failed.what());
+  }
   if (!cl.no_name) stop_run(last, 0);
-  console.line(last);
   stop_run(no_name_line(cl.first_word));
 }
 
