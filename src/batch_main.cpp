@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -9,9 +10,14 @@
 
 #include "driver/batch_options.h"
 #include "driver/batch_runner.h"
+#include "driver/batch_signals.h"
 #include "driver/version.h"
 
 int main(int argc, char** argv) {
+  // The batch's handlers come first, so that no signal finds it without them; a closed
+  // output only loses the lines written to it.
+  quintrel::SignalWatch signals;
+  ::signal(SIGPIPE, SIG_IGN);
   // Conversion after conversion takes buffers of the same sizes: keep what is freed.
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
   ::mallopt(M_MMAP_THRESHOLD, 64 << 20);

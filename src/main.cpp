@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@
 #include "platform/interrupt.h"
 
 int main(int argc, char** argv) {
+  // Ctrl-C and SIGTERM end the run at its next safe point, tidily, and end every wait; the
+  // handlers come first, so that no signal finds the program without them. A closed
+  // console is a failed write, reported as every other, not a death by SIGPIPE.
+  quintrel::SignalInterrupt interrupt;
+  ::signal(SIGPIPE, SIG_IGN);
   // A run frees and takes back buffers of the same sizes again and again: keeping the
   // freed memory saves the system from clearing new pages for every file.
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
@@ -28,9 +34,6 @@ int main(int argc, char** argv) {
     std::cout << quintrel::version_line("quintrel") << '\n';
     return 0;
   }
-  // Ctrl-C and SIGTERM end the run at its next safe point, tidily; a wait for the answer
-  // to the overwrite question ends too.
-  quintrel::SignalInterrupt interrupt;
   quintrel::InterruptibleInput input(STDIN_FILENO, interrupt);
   std::istream in(&input);
   quintrel::SystemTerminals terminals;

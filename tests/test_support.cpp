@@ -137,4 +137,20 @@ std::string crlf(const std::vector<std::string>& lines) {
   return s;
 }
 
+std::string summary_without_record(const std::string& table) {
+  std::string out;
+  for (std::size_t start = 0; start < table.size();) {
+    std::size_t end = table.find("\r\n", start);
+    if (end == std::string::npos) end = table.size();
+    std::size_t cut = end;
+    for (int i = 0; i < 5 && cut != std::string::npos && cut > start; ++i) {
+      cut = table.rfind(',', cut - 1);
+    }
+    out +=
+        table.substr(start, (cut == std::string::npos || cut < start ? end : cut) - start) + "\r\n";
+    start = end + 2;
+  }
+  return out;
+}
+
 }  // namespace quintrel::testing

@@ -64,4 +64,8 @@ std::string mask_dates(const std::string& text);
 /// Lines joined with CRLF, each ended by CRLF (as real volume files have them).
 std::string crlf(const std::vector<std::string>& lines);
 
+/// A batch's summary table with its last five columns (what each record says of itself)
+/// cut off every row; only for tables whose last five fields hold no comma.
+std::string summary_without_record(const std::string& table);
+
 }  // namespace quintrel::testing

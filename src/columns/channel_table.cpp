@@ -4,6 +4,7 @@
 #include "columns/channel_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "support/text.h"
@@ -32,6 +33,18 @@ void KindFacts::take(double time, double value, std::string_view column, std::st
   peak_time = time;
   peak_column.assign(column);
   peak_text.assign(trim(text));
+}
+
+std::string KindFacts::signed_peak() const {
+  if (!has_peak) return "";
+  if (!peak_text.empty()) return peak_text;
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<float>(peak_value));
+  return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string ChannelRow::shown_component() const {
+  return component.empty() ? std::string(kComponentNotStated) : component;
 }
 
 KindFacts& ChannelRow::kind(std::string_view name) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "volume/stated_units.h"
+
 namespace quintrel {
 
 /// Where a kind's time step came from.
@@ -36,9 +38,12 @@ struct KindFacts {
   double peak_time = 0;     ///< its time (period)
   std::string peak_column;  ///< the heading of the column it stands in ("A_ch012", "Sa05%Ch01")
   std::string peak_text;    ///< the field the peak was read from, blanks cut; may be empty
+  StatedUnit unit;          ///< as the record states it; empty when it does not
 
   /// Takes one value: the first of the largest absolute values stays the peak.
   void take(double time, double value, std::string_view column, std::string_view text = {});
+  /// The peak with its sign, its digits as in its field ("-.2524249"); empty when none.
+  std::string signed_peak() const;
 };
 
 /// One channel: its station channel number, volume kind, identification line and kinds.
@@ -47,12 +52,15 @@ struct ChannelRow {
   int volume = 0;              ///< 1, 2 or 3
   bool film = false;           ///< a V1 channel digitised from film
   std::string identification;  ///< the channel's identification text line, trailing blanks cut
+  std::string component;       ///< as its channel line writes it ("90 Deg"); empty when none
   std::vector<KindFacts> kinds;
 
   /// The facts of `kind`, added (empty) when the row has none yet.
   KindFacts& kind(std::string_view name);
   /// The facts of `kind`, or null.
   const KindFacts* find(std::string_view name) const;
+  /// The component, or "component not stated".
+  std::string shown_component() const;
 };
 
 /// The rows of one run, in the order of the file.
@@ -66,6 +74,9 @@ class ChannelTable {
   bool empty() const { return rows_.empty(); }
   /// The kind names the rows hold, in the order first met.
   std::vector<std::string> kind_names() const;
+
+  std::string station;     ///< the record's station line as the log shows it, blanks cut
+  std::string start_time;  ///< as the text header gives it; empty when it does not
 
  private:
   std::vector<ChannelRow> rows_;

@@ -21,6 +21,7 @@
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "volume/block_kinds.h"
 
 namespace quintrel {
 
@@ -37,26 +38,15 @@ bool number(std::string_view field, float& v) {
   return !field.empty() && parse_real_field(field, 0, v) && std::isfinite(v);
 }
 
-const char* kind_title(const std::string& kind) {
-  if (kind == "A1") return "Acceleration (uncorrected)";
-  if (kind == "A") return "Acceleration";
-  if (kind == "V") return "Velocity";
-  if (kind == "D") return "Displacement";
-  if (kind == "pairs") return "Acceleration digitized from film";
-  if (kind == "Sa") return "Spectral acceleration Sa";
-  if (kind == "Sv") return "Spectral velocity Sv";
-  if (kind == "Sd") return "Spectral displacement Sd";
-  if (kind == "PSV") return "Pseudo-spectral velocity PSV";
-  return "Values";
+std::string kind_title(const std::string& kind) {
+  const BlockKind* k = find_block_kind(kind);
+  return std::string(k ? k->title : "Values");
 }
 
 // The channel table names kinds by their files' extensions.
 std::string table_kind(const std::string& kind) {
-  if (kind == "A1") return "ac1";
-  if (kind == "A") return "acc";
-  if (kind == "V") return "vel";
-  if (kind == "D") return "dis";
-  return kind;
+  const BlockKind* k = find_block_kind(kind);
+  return std::string(k ? k->name : kind);
 }
 
 const char* volume_title(int nVol, bool film) {
@@ -132,6 +122,23 @@ const KindFacts* PlotPage::table_facts(const std::string& kind, const std::strin
   return nullptr;
 }
 
+// The unit the channels of `kind` share, or the words that they differ.
+std::string PlotPage::kind_unit(const std::string& kind) const {
+  std::string name = table_kind(kind), shared;
+  bool first = true;
+  if (run_.channels) {
+    for (const ChannelRow& row : run_.channels->rows()) {
+      const KindFacts* f = row.find(name);
+      if (!f) continue;
+      std::string u = f->unit.shown();
+      if (!first && u != shared) return "units differ by channel";
+      shared = u;
+      first = false;
+    }
+  }
+  return first ? std::string(kUnitNotStated) : shared;
+}
+
 // The first pass reads only the times, for the axis the pixel columns divide; the
 // values are read once, in the second, and each trace's own axis follows from the
 // extremes its columns kept.
@@ -176,7 +183,6 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
   }
   run_.units.close(lu_in_);
 
-  auto unit = run_.plot.units.find(file.kind);
   int most = nchn <= 6 ? 4 : 3;
   for (std::size_t c = 0; c < nchn; ++c) {
     TraceBand t;
@@ -184,10 +190,11 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
     t.spans = columns[c].spans();
     t.label = t.heading;
     const KindFacts* facts = table_facts(file.kind, t.heading);
+    t.unit = facts ? facts->unit.shown() : std::string(kUnitNotStated);
+    t.label += " (" + t.unit + ")";
     if (facts && facts->has_peak) {
-      t.label += "   peak " + facts->peak_text;
-      if (unit != run_.plot.units.end()) t.label += " " + unit->second;
-      t.label += " at " + decimal(facts->peak_time, 3) + " s";
+      t.label += "   peak " + facts->signed_peak() + " " + t.unit + " at " +
+                 decimal(facts->peak_time, 3) + " s";
     } else if (t.spans.empty()) {
       t.label += "   no values";
     }
@@ -208,8 +215,7 @@ SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::strin
   SpectrumPanel panel;
   panel.title = title;
   panel.file = file.name;
-  auto unit = run_.plot.units.find(file.kind);
-  if (unit != run_.plot.units.end()) panel.unit = file.kind + " (" + unit->second + ")";
+  panel.unit = file.kind + " (" + kind_unit(file.kind) + ")";
   std::size_t ncurves = file.row.size() - 1;
   panel.curves.resize(ncurves);
   std::vector<std::string_view> f;
@@ -268,7 +274,8 @@ void PlotPage::channel_table(std::string& out) {
   out +=
       "<h2>Channels</h2>\n<table class=\"channels\">\n<tr><th>#</th><th>Station channel</th>"
       "<th>Identification</th><th>Kind</th><th>Values</th><th>Time step (s)</th>"
-      "<th>From</th><th>First</th><th>Last</th><th>Peak</th><th>At</th><th>Column</th></tr>\n";
+      "<th>From</th><th>First</th><th>Last</th><th>Peak</th><th>At</th><th>Column</th>"
+      "<th>Component</th><th>Unit</th><th>Unit as written</th></tr>\n";
   if (!run_.channels) return;
   int n = 0;
   for (const ChannelRow& row : run_.channels->rows()) {
@@ -293,13 +300,27 @@ void PlotPage::channel_table(std::string& out) {
                "</td>";
         if (f.has_peak) {
           out += "<td class=\"n\">";
-          append_escaped(out, f.peak_text);
+          append_escaped(out, f.signed_peak());
           out += "</td><td class=\"n\">" + decimal(f.peak_time, 3) + "</td><td>";
           append_escaped(out, f.peak_column);
           out += "</td>";
         } else {
           out += "<td></td><td></td><td></td>";
         }
+      } else {
+        out += "<td></td><td></td><td></td><td></td><td></td><td></td><td></td><td></td><td></td>";
+      }
+      out += "<td>";
+      append_escaped(out, row.shown_component());
+      out += "</td>";
+      if (k < row.kinds.size()) {
+        out += "<td>";
+        append_escaped(out, row.kinds[k].unit.shown());
+        out += "</td><td>";
+        append_escaped(out, row.kinds[k].unit.text);
+        out += "</td>";
+      } else {
+        out += "<td></td><td></td>";
       }
       out += "</tr>\n";
     }
@@ -334,10 +355,7 @@ void PlotPage::write(const std::string& infile, int nVol, int ktest) {
   int panels = 0;
   Progress progress(run_.console, page);
   for (const PlottedFile& file : run_.plot.files) {
-    std::string title = kind_title(file.kind);
-    auto unit = run_.plot.units.find(file.kind);
-    if (unit != run_.plot.units.end()) title += ", " + unit->second;
-    title += " - " + file.name;
+    std::string title = kind_title(file.kind) + ", " + kind_unit(file.kind) + " - " + file.name;
     out.clear();
     if (file.shape == PlottedFile::Shape::kSpectra) {
       append_spectrum_panel(out, spectrum_panel(file, title, progress));

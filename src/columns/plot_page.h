@@ -48,6 +48,7 @@ class PlotPage {
   TextReader& open_back(const std::string& name);
   /// The channel table's facts of the column headed `heading` in a file of `kind`.
   const KindFacts* table_facts(const std::string& kind, const std::string& heading) const;
+  std::string kind_unit(const std::string& kind) const;
   void head(std::string& out, const std::string& infile, int nVol);
   void channel_table(std::string& out);
   void files_list(std::string& out);

@@ -177,6 +177,13 @@ void append_time_panel(std::string& out, const TimePanel& panel) {
     out += "\">";
     text(out, "label", kPlotLeft * 10L, (top - 3) * 10L, t.label);
     value_ticks(out, t.y, top, band);
+    if (!t.unit.empty()) {
+      // Along the value axis, left of its tick labels.
+      std::string turn = " text-anchor=\"middle\" transform=\"rotate(-90 12 ";
+      append_tenths(turn, (top + band / 2) * 10L);
+      turn += ")\"";
+      text(out, "unit", 120, (top + band / 2) * 10L, t.unit, turn.c_str());
+    }
     if (t.y.lo < 0 && t.y.hi > 0) {
       long zero = pixel_tenths(t.y, 0, top, band);
       line(out, "zero", kPlotLeft * 10L, zero, (kPlotLeft + kPlotColumns) * 10L, zero);

@@ -26,6 +26,7 @@ struct TraceBand {
   std::string label;    ///< shown above the trace (heading, peak and its time)
   Axis y;
   std::vector<PixelSpan> spans;
+  std::string unit;  ///< of the values, written along the value axis; none when empty
 };
 
 struct TimePanel {

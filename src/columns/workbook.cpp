@@ -28,6 +28,7 @@
 #include "support/stop.h"
 #include "support/text.h"
 #include "support/utf8_text.h"
+#include "volume/block_kinds.h"
 
 namespace quintrel {
 
@@ -65,7 +66,8 @@ class WatchedSource final : public ByteSource {
 };
 
 bool is_spectrum(std::string_view kind) {
-  return kind == "Sa" || kind == "Sv" || kind == "Sd" || kind == "PSV";
+  const BlockKind* k = find_block_kind(kind);
+  return k && k->spectrum;
 }
 
 // The shortest text of a single-precision value, for the decimals of its cell.
@@ -254,6 +256,13 @@ void Workbook::write_channels(const ChannelTable& table) {
     heading.push_back(k + " peak" + t);
     heading.push_back(k + " peak in");
   }
+  // Later additions go after every column above, so a column keeps its place.
+  std::size_t extra = heading.size();
+  heading.push_back("Component");
+  for (const std::string& k : kinds) {
+    heading.push_back(k + " unit");
+    heading.push_back(k + " unit as written");
+  }
   for (std::size_t c = 0; c < heading.size(); ++c) text(ws, 0, static_cast<int>(c), heading[c]);
   const std::string times = decimals_format(3);
   int row = 1;
@@ -274,10 +283,10 @@ void Workbook::write_channels(const ChannelTable& table) {
         number(ws, row, col + 3, written_with(f->first_time, 3), times);
         number(ws, row, col + 4, written_with(f->last_time, 3), times);
         if (f->has_peak) {
-          // The peak's own field gives its digits; its sign goes, as it is a size.
+          // The peak's own field gives its digits and its sign.
           FieldCell peak = field_cell(f->peak_text);
           bool digits = peak.kind == FieldCell::Kind::kNumber;
-          number(ws, row, col + 5, digits ? std::fabs(peak.number) : f->peak,
+          number(ws, row, col + 5, digits ? peak.number : f->peak_value,
                  digits ? peak.format : std::string("General"));
           number(ws, row, col + 6, written_with(f->peak_time, 3), times);
           text(ws, row, col + 7, f->peak_column);
@@ -285,10 +294,20 @@ void Workbook::write_channels(const ChannelTable& table) {
       }
       col += 8;
     }
+    text(ws, row, col++, r.shown_component());
+    for (const std::string& k : kinds) {
+      if (const KindFacts* f = r.find(k)) {
+        text(ws, row, col, f->unit.shown());
+        if (!f->unit.text.empty()) text(ws, row, col + 1, f->unit.text);
+      }
+      col += 2;
+    }
     ++row;
   }
   for (std::size_t c = 0; c < heading.size(); ++c) {
-    double w = c == 2 ? 60.0 : static_cast<double>(std::max<std::size_t>(heading[c].size(), 8) + 2);
+    double w = c == 2       ? 60.0
+               : c == extra ? 22.0
+                            : static_cast<double>(std::max<std::size_t>(heading[c].size(), 8) + 2);
     check(lib_->worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
                                      nullptr));
   }

@@ -16,14 +16,14 @@
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "volume/block_kinds.h"
 
 namespace quintrel {
 
 std::string column_extension(std::string_view avd) {
-  if (same_text(avd, "V")) return ".vel";
-  if (same_text(avd, "D")) return ".dis";
-  if (same_text(avd, "A1")) return ".ac1";
-  return ".acc";
+  const BlockKind* k = find_block_kind(avd);
+  bool columns = k && k->unit_source == UnitSource::kAnnouncingLine;  // the V1/V2 blocks
+  return "." + std::string(columns ? k->name : "acc");
 }
 
 namespace {
@@ -32,10 +32,9 @@ char kind_letter(std::string_view avd) {
   return avd.empty() ? ' ' : avd[0];
 }
 
-const char* kind_word(const std::string& ext) {
-  if (ext == ".vel") return "veloc";
-  if (ext == ".dis") return "displ";
-  return "accel";
+std::string_view kind_word(const std::string& ext) {
+  const BlockKind* k = find_block_kind(std::string_view(ext).substr(1));
+  return k ? k->word : "accel";
 }
 
 // The heading, and the width of each of its cells when `widths` is given.
@@ -216,7 +215,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   run_.units.close(lu_);
   for (std::size_t i = 0; i < chns.size(); ++i) run_.units.close(slots_[i]);
   run_.mesag("File " + name + " written with" + format_int(nChns, 3) + " columns of " +
-                 kind_word(ext) + " data, and time in Col 1.",
+                 std::string(kind_word(ext)) + " data, and time in Col 1.",
              2);
   std::string dropped =
       dropped_values_line(name, npts, chns, counts.first(std::min(counts.size(), chns.size())));

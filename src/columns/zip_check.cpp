@@ -1,10 +1,11 @@
 // The parts are read through their local headers in file order, which is
 // how the workbook library writes them (sizes in the header, no trailing
 // descriptors); the central directory after them ends the walk. Each part is
-// inflated through a small buffer, keeping only its first bytes (to find the
-// root element's name) and its last bytes (to find the root's end tag).
+// inflated through a small buffer and its XML fed to a streaming parser as it
+// comes, so a part of any size takes the same memory.
 #include "columns/zip_check.h"
 
+#include <expat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,7 +23,6 @@ namespace {
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
 constexpr std::uint32_t kCentralHeader = 0x02014b50;
 constexpr std::size_t kChunk = 1 << 16;
-constexpr std::size_t kKeep = 256;  // bytes kept of a part's start and end
 
 // The file read in order, a chunk at a time.
 class Reader {
@@ -62,17 +62,6 @@ std::uint64_t le(const unsigned char* p, int bytes) {
   return v;
 }
 
-// The name of the first element of an XML text's start ("worksheet"), or "".
-std::string root_name(const std::string& head) {
-  for (std::size_t at = head.find('<'); at != std::string::npos; at = head.find('<', at + 1)) {
-    char c = at + 1 < head.size() ? head[at + 1] : '\0';
-    if (c == '?' || c == '!') continue;
-    std::size_t end = head.find_first_of(" />\r\n\t", at + 1);
-    return end == std::string::npos ? "" : head.substr(at + 1, end - at - 1);
-  }
-  return "";
-}
-
 bool is_xml(const std::string& name) {
   auto ends = [&](const char* tail) {
     std::size_t n = std::strlen(tail);
@@ -89,25 +78,52 @@ struct Part {
   const SheetCount* count = nullptr;  // what a sheet's part must hold
 };
 
-// Counts a pattern in a text that comes in pieces.
-class Counter {
+// A part's XML checked as it streams by: well-formed to its end, and in a sheet
+// its rows and cells counted.
+class XmlCheck {
  public:
-  explicit Counter(std::string pattern) : pattern_(std::move(pattern)) {}
-  void feed(const char* data, std::size_t n) {
-    std::string text = carry_;
-    text.append(data, n);
-    for (std::size_t at = text.find(pattern_); at != std::string::npos;
-         at = text.find(pattern_, at + 1)) {
-      ++found_;
+  XmlCheck() : parser_(XML_ParserCreate(nullptr)) {
+    if (parser_) {
+      XML_SetUserData(parser_, this);
+      XML_SetStartElementHandler(parser_, start);
     }
-    std::size_t keep = std::min(text.size(), pattern_.size() - 1);
-    carry_ = text.substr(text.size() - keep);
   }
-  long found() const { return found_; }
+  ~XmlCheck() {
+    if (parser_) XML_ParserFree(parser_);
+  }
+  XmlCheck(const XmlCheck&) = delete;
+  XmlCheck& operator=(const XmlCheck&) = delete;
+
+  void feed(const char* data, std::size_t n) {
+    if (!fault_.empty()) return;
+    if (!parser_) {
+      fault_ = "cannot be parsed";
+      return;
+    }
+    if (XML_Parse(parser_, data, static_cast<int>(n), XML_FALSE) == XML_STATUS_ERROR) {
+      fault_ = "is not well-formed XML (line " + std::to_string(XML_GetCurrentLineNumber(parser_)) +
+               ": " + XML_ErrorString(XML_GetErrorCode(parser_)) + ")";
+    }
+  }
+  // "" when the XML was whole; a part that ends before its root element is cut short.
+  std::string end() {
+    if (fault_.empty() && XML_Parse(parser_, nullptr, 0, XML_TRUE) == XML_STATUS_ERROR) {
+      fault_ = "was cut short";
+    }
+    return fault_;
+  }
+  long rows() const { return rows_; }
+  long cells() const { return cells_; }
 
  private:
-  std::string pattern_, carry_;
-  long found_ = 0;
+  static void XMLCALL start(void* self, const XML_Char* name, const XML_Char**) {
+    auto* check = static_cast<XmlCheck*>(self);
+    if (std::strcmp(name, "row") == 0) ++check->rows_;
+    if (std::strcmp(name, "c") == 0) ++check->cells_;
+  }
+  XML_Parser parser_;
+  std::string fault_;
+  long rows_ = 0, cells_ = 0;
 };
 
 // Inflates (or copies) the part's data; "" when it is whole.
@@ -115,21 +131,15 @@ std::string check_part(Reader& r, const Part& p) {
   z_stream z{};
   if (p.method == 8 && inflateInit2(&z, -MAX_WBITS) != Z_OK) return "cannot be inflated";
   std::vector<char> in(kChunk), out(kChunk);
-  std::string head, tail;
-  Counter rows("<row "), cells("<c ");
+  bool xml = is_xml(p.name);
+  XmlCheck check;
   std::uint64_t left = p.packed, made = 0;
   uLong crc = crc32(0L, Z_NULL, 0);
   int status = Z_OK;
   auto take = [&](const char* data, std::size_t n) {
     crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(n));
     made += n;
-    if (head.size() < kKeep) head.append(data, std::min(n, kKeep - head.size()));
-    tail.append(data, n);
-    if (tail.size() > kKeep) tail.erase(0, tail.size() - kKeep);
-    if (p.count) {
-      rows.feed(data, n);
-      cells.feed(data, n);
-    }
+    if (xml) check.feed(data, n);
   };
   while (left > 0 && status != Z_STREAM_END) {
     std::size_t n =
@@ -153,16 +163,11 @@ std::string check_part(Reader& r, const Part& p) {
   if (p.method == 8) inflateEnd(&z);
   if (left > 0 || (p.method == 8 && status != Z_STREAM_END)) return "is damaged";
   if (made != p.size || crc != p.crc) return "does not match its checksum";
-  if (is_xml(p.name)) {
-    std::string root = root_name(head);
-    std::string close = "</" + root + ">";
-    std::size_t end = tail.find_last_not_of(" \r\n\t");
-    if (root.empty() || end == std::string::npos || end + 1 < close.size() ||
-        tail.compare(end + 1 - close.size(), close.size(), close) != 0) {
-      return "was cut short";
-    }
+  if (xml) {
+    std::string fault = check.end();
+    if (!fault.empty()) return fault;
   }
-  if (p.count && (rows.found() != p.count->rows || cells.found() != p.count->cells)) {
+  if (p.count && (check.rows() != p.count->rows || check.cells() != p.count->cells)) {
     return "was cut short";
   }
   return "";

@@ -1,6 +1,6 @@
 // A check of a finished zip file, read once from its start: every part must
-// inflate to its stated size and checksum, and every XML part must end by
-// closing its first element. The workbook library does not see that a write
+// inflate to its stated size and checksum, and every XML part must be
+// well-formed XML to its end. The workbook library does not see that a write
 // of its own temporary files failed (a full disk), and would zip what it had:
 // a workbook whole to the zip reader but cut short inside, or with a stretch
 // lost inside: so the rows and cells of each sheet are counted too.
@@ -20,7 +20,8 @@ struct SheetCount {
 };
 
 /// Reads the zip file `in`; "" when every part is whole and each part named in `sheets`
-/// holds its rows and cells, else what is wrong ("part sheet3.xml was cut short").
+/// holds its rows and cells, else what is wrong ("part sheet3.xml was cut short", "part
+/// sheet1.xml is not well-formed XML (line 2: not well-formed (invalid token))").
 std::string zip_fault(ByteSource& in, const std::map<std::string, SheetCount>& sheets);
 
 }  // namespace quintrel

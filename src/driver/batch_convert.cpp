@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "columns/channel_table.h"
 #include "columns/hdr_file.h"
 #include "driver/batch_folder.h"
 #include "driver/command_line.h"
@@ -93,7 +94,27 @@ std::string last_log_line(const std::string& log_text) {
   return last_console_message(log_text);
 }
 
-void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport& r) {
+void take_facts(const ChannelTable& table, FileReport& r) {
+  r.record.station = table.station;
+  r.record.start_time = table.start_time;
+  std::vector<std::string> components, units, peaks;
+  for (const ChannelRow& row : table.rows()) {
+    components.push_back(row.shown_component());
+    std::string unit, peak;
+    for (std::size_t k = 0; k < row.kinds.size(); ++k) {
+      std::string join(k == 0 ? "" : kKindJoin);
+      unit += join + row.kinds[k].unit.shown();
+      peak += join + row.kinds[k].signed_peak();
+    }
+    units.push_back(unit);
+    peaks.push_back(peak);
+  }
+  r.record.components = joined_entries(components);
+  r.record.units = joined_entries(units);
+  r.record.peaks = joined_entries(peaks);
+}
+
+void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts, FileReport& r) {
   RealFileSystem disk(job.temp), source;
   FileSystem& from = job.source ? *job.source : source;
   r.nVol = volume_of(from, job.input);
@@ -111,7 +132,9 @@ void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport&
   std::istringstream no_answer;
   Console console(shown, failures, no_answer);
   SystemClock clock;
-  int status = run_quintrel_report(words, console, fs, clock).status;
+  ChannelTable table;
+  int status =
+      run_quintrel_report(words, console, fs, clock, nullptr, facts ? &table : nullptr).status;
   folder.keep_on_disk();  // what a stopped run leaves, before its folder is looked at
 
   r.channels =
@@ -127,6 +150,7 @@ void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport&
     return;
   }
   r.rows = rows_of(fs);
+  if (facts) take_facts(table, r);
   if (!write_marker(job.temp, r)) {
     r.status = FileStatus::kFailed;
     r.message = "cannot write " + below(r.folder, kDoneMarker);

@@ -8,11 +8,17 @@
 
 namespace quintrel {
 
+class ChannelTable;
 class RedirectFileSystem;
 
 /// Converts `job` in its temporary folder, which exists. Fills the status, volume kind,
-/// channels, rows and message of `r`; a completed conversion gets its marker, written last.
-void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, FileReport& r);
+/// channels, rows and message of `r`, and with `facts` what the record says of itself
+/// (station, start time, components, units, peaks); a completed conversion gets its
+/// marker, written last.
+void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts, FileReport& r);
+
+/// Station, start time and the per-channel components, units and peaks of `table`.
+void take_facts(const ChannelTable& table, FileReport& r);
 
 /// True for the names of the column, pair and spectra files a run writes (not their CSV
 /// twins, header files, the log or temporary files).

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -116,14 +117,23 @@ FolderState folder_state(const std::string& folder, FileReport& into) {
   std::string marker = below(folder, kDoneMarker);
   if (::lstat(marker.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FolderState::kOther;
   std::ifstream in(marker);
-  std::string first, word;
+  std::string first, line;
   if (!std::getline(in, first) || first != "quintrel-batch: conversion complete") {
     return FolderState::kOther;
   }
-  while (in >> word) {
-    if (word == "volume") in >> into.nVol;
-    if (word == "channels") in >> into.channels;
-    if (word == "rows") in >> into.rows;
+  // One figure or text a line, after its word and a blank.
+  while (std::getline(in, line)) {
+    std::size_t blank = line.find(' ');
+    std::string word = line.substr(0, blank);
+    std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (word == "volume") std::istringstream(value) >> into.nVol;
+    if (word == "channels") std::istringstream(value) >> into.channels;
+    if (word == "rows") into.rows = value;
+    if (word == "station") into.record.station = value;
+    if (word == "start") into.record.start_time = value;
+    if (word == "components") into.record.components = value;
+    if (word == "units") into.record.units = value;
+    if (word == "peaks") into.record.peaks = value;
   }
   return FolderState::kDone;
 }
@@ -133,6 +143,18 @@ bool write_marker(const std::string& folder, const FileReport& report) {
   out << "quintrel-batch: conversion complete\n"
       << "volume " << report.nVol << "\nchannels " << report.channels << '\n';
   if (!report.rows.empty()) out << "rows " << report.rows << '\n';
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"station", &report.record.station},
+      {"start", &report.record.start_time},
+      {"components", &report.record.components},
+      {"units", &report.record.units},
+      {"peaks", &report.record.peaks}};
+  for (const auto& [word, text] : texts) {
+    // A line end in a text would end its line early.
+    if (!text->empty() && text->find_first_of("\r\n") == std::string::npos) {
+      out << word << ' ' << *text << '\n';
+    }
+  }
   out.close();
   return !out.fail();
 }

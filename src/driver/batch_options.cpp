@@ -89,6 +89,8 @@ std::vector<std::string> batch_help_lines() {
       "Converts every FILE as the single program does, each in a folder of its own named",
       "from the file name with dots turned into underscores (CIWLT.V2 goes to CIWLT_V2/).",
       "A rerun skips the files whose folder holds a completed conversion.",
+      "A FILE that is a zip archive is read in place: each volume file in it (in archives",
+      "inside it too) is converted in a folder named from the archive and the member.",
       "  -j N            N conversions at once (default: one per processor)",
       "  -o DIR          put the output folders in DIR (default: the current directory)",
       "  --csv           also write the CSV twins of the column files (decimal commas: use --xlsx)",

@@ -55,23 +55,21 @@ bool take_folder(const BatchOptions& opts, FileReport& r, Job& job) {
   return true;
 }
 
-}  // namespace
-
 // Why an input cannot be converted at all, "" when it can be tried.
-static std::string unusable(const std::string& input) {
+std::string unusable(const std::string& input) {
   struct stat st;
   if (::stat(input.c_str(), &st) != 0) return "cannot read the input: " + error_text(errno);
   if (!S_ISREG(st.st_mode)) return "the input is not a regular file";
   return "";
 }
 
-static std::string file_name_of(const std::string& path) {
+std::string file_name_of(const std::string& path) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
 // Every FILE, an archive's entries in its place.
-static std::vector<BatchInput> batch_inputs(const BatchOptions& opts, FileSystem& here,
-                                            ZipMembers& members) {
+std::vector<BatchInput> batch_inputs(const BatchOptions& opts, FileSystem& here,
+                                     ZipMembers& members) {
   std::vector<BatchInput> items;
   for (const std::string& file : opts.files) {
     std::string path = resolve_name(here, file);
@@ -88,6 +86,8 @@ static std::vector<BatchInput> batch_inputs(const BatchOptions& opts, FileSystem
   }
   return items;
 }
+
+}  // namespace
 
 BatchPlan plan_batch(const BatchOptions& opts, long pid) {
   RealFileSystem here;

@@ -84,15 +84,29 @@ std::string csv_field(std::string_view text) {
   return field;
 }
 
+std::string joined_entries(const std::vector<std::string>& entries) {
+  if (entries.empty()) return "";
+  bool same = std::all_of(entries.begin(), entries.end(),
+                          [&](const std::string& e) { return e == entries[0]; });
+  if (same) return entries[0];
+  std::string text = entries[0];
+  for (std::size_t i = 1; i < entries.size(); ++i) text += std::string(kChannelJoin) + entries[i];
+  return text;
+}
+
 std::string summary_table(const std::vector<FileReport>& reports) {
-  std::string table = "input,folder,volume,channels,rows,status,message\r\n";
+  std::string table =
+      "input,folder,volume,channels,rows,status,message,station,start time,components,units,"
+      "peaks\r\n";
   for (const FileReport& r : reports) {
     std::string channels = r.channels >= 0 ? std::to_string(r.channels) : "";
     bool failure = r.status == FileStatus::kFailed || r.status == FileStatus::kSkipped ||
                    r.status == FileStatus::kPassedOver;
     table += csv_field(all_inputs(r)) + ',' + csv_field(r.folder) + ',' + kind_of(r) + ',' +
              channels + ',' + csv_field(r.rows) + ',' + std::string(status_word(r.status)) + ',' +
-             (failure ? csv_field(r.message) : "") + "\r\n";
+             (failure ? csv_field(r.message) : "") + ',' + csv_field(r.record.station) + ',' +
+             csv_field(r.record.start_time) + ',' + csv_field(r.record.components) + ',' +
+             csv_field(r.record.units) + ',' + csv_field(r.record.peaks) + "\r\n";
   }
   return table;
 }

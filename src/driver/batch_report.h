@@ -9,6 +9,15 @@
 
 namespace quintrel {
 
+/// What a record says of itself, for --summary; each text empty when not known.
+struct RecordFacts {
+  std::string station;     ///< the station line as the log shows it
+  std::string start_time;  ///< as the text header gives it
+  std::string components;  ///< per channel, joined as `rows` is (kChannelJoin)
+  std::string units;       ///< per channel its kinds' units (kKindJoin), channels as above
+  std::string peaks;       ///< per channel its kinds' signed peaks, joined as the units
+};
+
 /// What became of one FILE, as the table's status column names it.
 enum class FileStatus {
   kOk,           ///< converted by this batch
@@ -33,6 +42,7 @@ struct FileReport {
   std::vector<std::string> more{};
   /// The file name the run's outputs are named from; empty: the last part of `file`.
   std::string named_from{};
+  RecordFacts record{};  // a default, so the reports of tests may leave it out
 };
 
 /// The inputs of a report in a few words: `file`, and how many more there are.
@@ -40,6 +50,14 @@ std::string short_inputs(const FileReport& r);
 
 /// All inputs of a report, joined by " + ".
 std::string all_inputs(const FileReport& r);
+
+/// What joins the channels' entries of a summary field, and a channel's kinds in an entry:
+/// units hold "/" themselves.
+inline constexpr std::string_view kChannelJoin = " / ";
+inline constexpr std::string_view kKindJoin = "; ";
+
+/// The channels' entries joined by kChannelJoin, or the one entry when all agree.
+std::string joined_entries(const std::vector<std::string>& entries);
 
 /// The name of a status in the table.
 std::string_view status_word(FileStatus status);

@@ -134,7 +134,7 @@ class Batch {
     r.more = plan_.reports[job.index].more;
     r.named_from = plan_.reports[job.index].named_from;
     try {
-      convert_in_temp(job, opts_.csv, opts_.xlsx, opts_.plot, r);
+      convert_in_temp(job, opts_.csv, opts_.xlsx, opts_.plot, !opts_.summary.empty(), r);
     } catch (const std::exception& e) {
       r.status = FileStatus::kFailed;
       r.message = std::string("internal error: ") + e.what();

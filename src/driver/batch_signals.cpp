@@ -9,6 +9,7 @@ namespace {
 std::atomic<int> signal_count{0};
 std::atomic<int> first_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free atomics");
+int watches = 0;  // the watches alive, made and ended on one thread
 
 extern "C" void note_batch_signal(int sig) {
   int none = 0;
@@ -19,6 +20,7 @@ extern "C" void note_batch_signal(int sig) {
 }  // namespace
 
 SignalWatch::SignalWatch() {
+  if (watches++ > 0) return;
   signal_count = 0;
   first_signal = 0;
   struct sigaction sa {};
@@ -30,6 +32,7 @@ SignalWatch::SignalWatch() {
 }
 
 SignalWatch::~SignalWatch() {
+  if (--watches > 0) return;
   sigaction(SIGINT, &old_int_, nullptr);
   sigaction(SIGTERM, &old_term_, nullptr);
 }

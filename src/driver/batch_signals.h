@@ -8,7 +8,8 @@
 namespace quintrel {
 
 /// Catches SIGINT and SIGTERM for its lifetime; the earlier handlers come back after.
-/// A signal is process-wide, so its count is too: one watch at a time.
+/// A signal is process-wide, so its count is too: a watch made while another lives shares
+/// the outer one's count, and the signals that came before it.
 class SignalWatch {
  public:
   SignalWatch();

@@ -19,10 +19,12 @@
 #include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
+#include "volume/block_kinds.h"
 #include "volume/parse_format.h"
-#include "volume/record_sink.h"
 #include "volume/record_identity.h"
+#include "volume/record_sink.h"
 #include "volume/stated_spacing.h"
+#include "volume/stated_units.h"
 
 namespace quintrel {
 
@@ -224,6 +226,10 @@ void ChannelSplitter::identify() {
     run_.jobs.log(event);
     run_.jobs.log(place);
     if (plot.wanted) plot.record_lines = {event, place};
+    if (run_.channels) {
+      run_.channels->station = station_name(h_, nVol_);
+      run_.channels->start_time = start_time_stated(text_lines());
+    }
   }
   run_.jobs.log(h_.Txthdr(nVol_ + 6));
 }
@@ -245,10 +251,7 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
     return;
   }
   if (film_) {
-    // A film channel has no announcing line: its text header names the unit.
-    if (run_.plot.wanted) {
-      for (const std::string& t : h_.txt) run_.plot.note_unit("pairs", t, "acceleration");
-    }
+    unit_line_.clear();  // a film channel's text header names the unit
     pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
     note_kind(0, "pairs");
     // No temporary file: a later digital channel's assembly stops at this one.
@@ -292,7 +295,7 @@ void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_v
                                  const std::string& format) {
   Place place = place_of(in);
   announced_[static_cast<std::size_t>(kind)] = place.line;
-  if (run_.plot.wanted) run_.plot.note_unit(std::string(avd), format);
+  unit_line_ = line;  // its unit, for the channel table
   parse_format(run_, format, nperline_, nwidth_, rdfmt_, wrfmt_, ktest_, place);
   take_spacing(kind, line, "line " + std::to_string(place.line) + " of " + place.file);
   std::string block = std::string(word) + " values of " + channel();

@@ -58,6 +58,8 @@ class ChannelSplitter {
   void end_channel(int lu);
   void assemble(int nChns);
   void note_channel();
+  /// The text header lines of the channel being read.
+  std::span<const std::string> text_lines() const;
   void note_kind(int kind, std::string_view name);
   void take_peaks(int nChns);
   int v1_count() const;
@@ -69,6 +71,7 @@ class ChannelSplitter {
 
   Run& run_;
   std::string infile_;
+  std::string unit_line_;  ///< the announcing line of the block just read; none for film pairs
   int ktest_;
   int nVol_ = 0;
   int ntxt_ = 0, nrhdr_ = 0;

@@ -5,6 +5,8 @@
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/text.h"
+#include "volume/block_kinds.h"
+#include "volume/stated_units.h"
 
 namespace quintrel {
 
@@ -13,6 +15,11 @@ void ChannelSplitter::note_channel() {
   if (!run_.channels) return;
   ChannelRow& row = run_.channels->add(StaChn_, nVol_, h_.Txthdr(nVol_ + 6));
   row.film = nVol_ == 1 && film_;
+  row.component = component_stated(h_.Txthdr(nVol_ + 6));
+}
+
+std::span<const std::string> ChannelSplitter::text_lines() const {
+  return std::span<const std::string>(h_.txt).first(static_cast<std::size_t>(ntxt_));
 }
 
 // The facts of one kind of the channel just copied; a film channel's pairs are read
@@ -22,6 +29,9 @@ void ChannelSplitter::note_kind(int kind, std::string_view name) {
   KindFacts& f = run_.channels->row(first_row_ + static_cast<std::size_t>(ichn_ - 1)).kind(name);
   int n = npts_[static_cast<std::size_t>(kind)];
   f.count = n;
+  if (const BlockKind* b = find_block_kind(name)) {
+    f.unit = unit_stated(*b, unit_line_, text_lines());
+  }
   if (nVol_ == 1 && film_) {
     std::string chn = zero_padded(StaChn_, 3);
     peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);

@@ -36,14 +36,19 @@ const std::string kLogName = "quintrel.log";
 
 // Words without a file name are a mistake, not a request: the usage text, then a
 // failure that says what was missing.
+// A console closed under the text is told on the error stream only: nothing is opened.
 [[noreturn]] void show_usage(Console& console, const CommandLine& cl) {
-  for (const std::string& line : usage_lines()) console.line(line);
-  if (cl.full_help) {
-    for (const std::string& line : full_help_lines()) console.line(line);
-  }
   const char* last = " o The original headers are saved as separate files.";
+  try {
+    for (const std::string& line : usage_lines()) console.line(line);
+    if (cl.full_help) {
+      for (const std::string& line : full_help_lines()) console.line(line);
+    }
+    if (cl.no_name) console.line(last);
+  } catch (const Stop& failed) {
+    stop_run(failed.what());
+  }
   if (!cl.no_name) stop_run(last, 0);
-  console.line(last);
   stop_run(no_name_line(cl.first_word));
 }
 
@@ -116,14 +121,16 @@ void log_joined(Run& run, const JoinedRecord& record) {
   }
 }
 
-void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunReport& report) {
+void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunReport& report,
+             ChannelTable* kept) {
   const std::string& base = record.base;
   run.csv_twins = cl.csv;
   run.plot.wanted = cl.plot;
   for (const std::string& input : record.inputs) protect_input(run, input);
-  ChannelTable table;
+  ChannelTable own;
+  ChannelTable& table = kept ? *kept : own;
   std::optional<Workbook> workbook;
-  if (cl.xlsx || cl.plot) run.channels = &table;
+  if (kept || cl.xlsx || cl.plot) run.channels = &table;
   if (cl.xlsx) {
     workbook.emplace(run, output_names(base).with(".xlsx"));
     run.workbook = &*workbook;
@@ -286,7 +293,7 @@ std::unique_ptr<FolderLock> lock_folder(FileSystem& fs) {
 }  // namespace
 
 RunReport run_quintrel_report(std::span<const std::string> words, Console& console, FileSystem& fs,
-                              Clock& clock, const Interrupt* interrupt) {
+                              Clock& clock, const Interrupt* interrupt, ChannelTable* channels) {
   std::unique_ptr<FolderLock> lock;  // outlives the run, whose files it guards
   Run run(console, fs, clock, interrupt);
   RunReport report;
@@ -298,7 +305,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
     JoinedRecord record = inputs_of(run, cl);
     lock = lock_folder(fs);
     note_ignored_words(run, cl);
-    convert(run, cl, record, report);
+    convert(run, cl, record, report, channels);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
     // A V3 run and the usage text end by a stop too: a signal after their last look

@@ -7,6 +7,7 @@
 
 namespace quintrel {
 
+class ChannelTable;
 class Clock;
 class Console;
 class FileSystem;
@@ -23,9 +24,11 @@ struct RunReport {
   std::vector<std::string> messages;  ///< the lines the run showed; where kept
 };
 
-/// Runs the program and reports what it did; the status as run_quintrel gives it.
+/// Runs the program and reports what it did; the status as run_quintrel gives it. A run
+/// given `channels` keeps its channel table there, whatever its words.
 RunReport run_quintrel_report(std::span<const std::string> words, Console& console, FileSystem& fs,
-                              Clock& clock, const Interrupt* interrupt = nullptr);
+                              Clock& clock, const Interrupt* interrupt = nullptr,
+                              ChannelTable* channels = nullptr);
 
 /// Runs the program: 0 after a completed conversion or a help request, 128 + the signal's
 /// number when `interrupt` tells of a stop request, 1 otherwise.

@@ -32,7 +32,9 @@ class SystemTerminals final : public Terminals {
   bool error() const override;
 };
 
-/// Console output and the one line of input the program ever reads.
+/// Console output and the one line of input the program ever reads. A write that fails
+/// (the console was closed) ends the run with the I/O layer's report, once; nothing more
+/// is written to that stream, and the stop and failure messages never end the run.
 class Console {
  public:
   /// `reply_echoed`: the reply's own line end shows on the screen (a terminal).
@@ -80,6 +82,9 @@ class Console {
   void show(std::ostream& to, char control, std::string_view text);
   void stand_alone(std::ostream& to, std::string_view text);
   void end_pending();
+  /// False once `to` failed; the first failure is noted and, with `report`, ends the run.
+  bool usable(std::ostream& to, bool report);
+  bool& broken(std::ostream& to) { return &to == &out_ ? out_broken_ : err_broken_; }
   std::ostream& out_;
   std::ostream& err_;
   std::istream& in_;
@@ -87,6 +92,7 @@ class Console {
   bool progress_ = false;
   std::ostream* open_ = nullptr;    // the stream whose last line is shown but not yet ended
   std::size_t progress_width_ = 0;  // characters of the progress line shown; 0: none
+  bool out_broken_ = false, err_broken_ = false;
 };
 
 }  // namespace quintrel

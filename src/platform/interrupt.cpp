@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -85,18 +86,37 @@ int SignalInterrupt::wake_fd() const {
   return g_wake[0];
 }
 
+// The two signals are held back from the look at the flag until the wait has begun, and
+// ppoll lets them in and waits in one step: one that comes after the look ends the wait
+// at once, at whatever moment it comes. The self-pipe catches one handled on another
+// thread.
+bool SignalInterrupt::wait_readable(int fd) const {
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+  sigset_t waiting = before;
+  sigdelset(&waiting, SIGINT);
+  sigdelset(&waiting, SIGTERM);
+  bool ready = false;
+  while (signal() == 0) {
+    struct pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+    int n = ::ppoll(fds, wake_fd() >= 0 ? 2 : 1, nullptr, &waiting);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (signal() == 0 && fds[0].revents != 0)) {
+      ready = true;  // a failure is the read's to report
+      break;
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return ready;
+}
+
 InterruptibleInput::int_type InterruptibleInput::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   for (;;) {
-    if (stop_.signal() != 0) return traits_type::eof();
-    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.wake_fd(), POLLIN, 0}};
-    int n = ::poll(fds, stop_.wake_fd() >= 0 ? 2 : 1, -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return traits_type::eof();
-    }
-    if (stop_.signal() != 0) return traits_type::eof();
-    if (fds[0].revents == 0) continue;
+    if (!stop_.wait_readable(fd_)) return traits_type::eof();
     ssize_t got = ::read(fd_, buf_, sizeof buf_);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return traits_type::eof();

@@ -31,6 +31,9 @@ class SignalInterrupt : public Interrupt {
   int signal() const override;
   /// A descriptor that becomes readable when a signal came; -1 when none could be made.
   int wake_fd() const;
+  /// Waits until `fd` has something to read (or fails); false when a signal came first,
+  /// whenever it came.
+  bool wait_readable(int fd) const;
 };
 
 /// Standard input read so that a signal ends a wait for a reply: it then reads as the

@@ -7,10 +7,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace quintrel {
 
 namespace {
+
+// libzip turns a member's DOS time into the time of day when it looks at the member,
+// through the C library's time zone, which threads must not set at once: looking is
+// done one thread at a time, inflating side by side.
+std::mutex looking;
 
 std::string zip_error_text(int code) {
   zip_error_t e;
@@ -69,6 +75,7 @@ std::unique_ptr<ZipContainer::Handle> ZipContainer::open(std::string& why, bool 
 }
 
 bool ZipContainer::entries(std::vector<Entry>& out, std::string& why) const {
+  std::lock_guard<std::mutex> lock(looking);
   std::unique_ptr<Handle> h = open(why, true);
   if (!h) return false;
   zip_int64_t n = zip_get_num_entries(h->zip, 0);
@@ -140,6 +147,7 @@ class MemberSource : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> ZipContainer::open_member(std::uint64_t index, std::string& why) const {
+  std::lock_guard<std::mutex> lock(looking);
   std::unique_ptr<Handle> h = open(why, false);
   if (!h) return nullptr;
   zip_stat_t st;

@@ -4,6 +4,8 @@
 #include "spectra/v3_conversion_state.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "volume/block_kinds.h"
+#include "volume/stated_units.h"
 
 namespace quintrel::v3_road {
 
@@ -12,6 +14,7 @@ namespace quintrel::v3_road {
 void Vol3Conversion::note_channel() {
   if (!run_.channels) return;
   ChannelRow& row = run_.channels->add(staChn_, 3, h_.Txthdr(9));
+  row.component = component_stated(h_.Txthdr(9));
   struct Present {
     Flag flag;
     Kind kind;
@@ -22,6 +25,7 @@ void Vol3Conversion::note_channel() {
     if (!have_[p.flag]) continue;
     KindFacts& f = row.kind(p.name);
     f.count = nPrds_;
+    if (const BlockKind* b = find_block_kind(p.name)) f.unit = unit_stated(*b, "", h_.txt);
     if (nPrds_ > 0) {
       f.first_time = prds_[0];
       f.last_time = prds_[static_cast<std::size_t>(nPrds_ - 1)];

@@ -22,8 +22,9 @@
 #include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
-#include "volume/record_sink.h"
 #include "volume/record_identity.h"
+#include "volume/record_sink.h"
+#include "volume/stated_units.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {
@@ -188,11 +189,10 @@ void Vol3Conversion::log_identification(int iChn) {
     auto [event, place] = record_lines(h_, 3);
     run_.mesag(event, 2);
     run_.mesag(place, 2);
-    if (plot.wanted) {
-      plot.record_lines = {event, place};
-      for (const std::string& t : h_.txt) {
-        for (const char* kind : {"Sa", "Sv", "Sd", "PSV"}) plot.note_unit(kind, t, kind);
-      }
+    if (plot.wanted) plot.record_lines = {event, place};
+    if (run_.channels) {
+      run_.channels->station = station_name(h_, 3);
+      run_.channels->start_time = start_time_stated(h_.txt);
     }
   }
   run_.mesag(h_.Txthdr(9), 2);

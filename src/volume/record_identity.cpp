@@ -18,6 +18,12 @@ std::string head(const std::string& text, long long n) {
 
 }  // namespace
 
+std::string station_name(const ChannelHeaders& h, int nVol) {
+  std::string line =
+      head(h.Txthdr(nVol == 3 ? 8 : nVol + 5), static_cast<long long>(h.Ihdr(30)) + 4);
+  return std::string(trim(line));
+}
+
 RecordLines record_lines(const ChannelHeaders& h, int nVol) {
   // A V3 file keeps the same facts in other text lines.
   int event = nVol == 3 ? 4 : nVol + 1;

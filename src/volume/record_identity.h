@@ -21,6 +21,8 @@ struct RecordLines {
 
 /// The identification lines of a channel of volume `nVol` (1, 2 or 3).
 RecordLines record_lines(const ChannelHeaders& h, int nVol);
+/// The station's part of the station line as the log shows it, blanks cut.
+std::string station_name(const ChannelHeaders& h, int nVol);
 
 struct RecordIdentity {
   int nVol = 0;

@@ -15,7 +15,11 @@ in a scratch folder. For each page:
   values are read here from the fixed-column file, cut by its field widths,
   independently of the program;
 - a path has at most two points per pixel column;
-- a screenshot is not blank and shows every trace colour the page uses.
+- every value axis names the unit its file's announcing lines or text header state
+  (the same for every input here: g, cm/s2, cm/s, cm by kind);
+- a screenshot is not blank and shows every trace colour the page uses, and the units
+  along its value axes: the strip left of the tick labels holds more ink than in a
+  screenshot of the same page with the unit texts hidden.
 
 The page of the 50-channel file must stay under 2 MB.
 
@@ -44,6 +48,10 @@ PAGE_LIMIT = 2_000_000
 PLOT_COLUMNS = 800
 SHOT_HEIGHT_MAX = 4000  # ten bands of every colour fit well within it
 BIG_CHANNELS, BIG_POINTS = 50, 99999
+# The unit each kind's value axis names, by the drawn file's extension (a film channel's
+# pair file ends in its channel number); every input here states these.
+AXIS_UNITS = {"ac1": "g", "acc": "cm/s2", "vel": "cm/s", "dis": "cm", "pairs": "g",
+              "Sa": "Sa (g)", "Sv": "Sv (cm/s)", "Sd": "Sd (cm)", "PSV": "PSV (cm/s)"}
 
 
 class CheckError(Exception):
@@ -274,7 +282,23 @@ def colour_counts(path, colours):
     return inked / (width * height), counts
 
 
+def strip_ink(path, x0, x1):
+    """Dark pixels of the screenshot in the columns x0 to x1 (excluded)."""
+    width, height, rows, bpp = png_pixels(path)
+    dark = 0
+    for line in rows:
+        for x in range(x0 * bpp, min(x1, width) * bpp, bpp):
+            if line[x] + line[x + 1] + line[x + 2] < 400:
+                dark += 1
+    return dark
+
+
 # --- one page -----------------------------------------------------------------
+
+def axis_units(svg):
+    """The unit texts of a panel's value axes: one per trace band, or the spectrum's one."""
+    return [t.text for t in svg.all("text") if t.attrs.get("class") == "unit"]
+
 
 def check_page(chromium, folder, stem, scratch):
     page = os.path.join(folder, stem + ".html")
@@ -299,6 +323,11 @@ def check_page(chromium, folder, stem, scratch):
         if len(paths) != len(headings) - 1:
             raise CheckError(f"{page}: {name} has {len(paths)} paths for {len(headings) - 1} columns")
         panel_ticks = [g for g in svg.all("g") if g.attrs.get("class") == "yaxis"]
+        ext = name.rsplit(".", 1)[-1]
+        want = AXIS_UNITS["pairs" if ext.isdigit() else ext]
+        units = axis_units(svg)
+        if units != [want] * (1 if panel_ticks else len(paths)):
+            raise CheckError(f"{page}: {name} names units {units} on its axes, not {want!r}")
         for c, path in enumerate(paths):
             group = path.parent if path.parent.attrs.get("class") == "trace" else panel_ticks[0]
             to_y = value_to_y(ticks_of(group))
@@ -321,6 +350,20 @@ def check_page(chromium, folder, stem, scratch):
     missing = [c for c, n in counts.items() if n < 20]
     if missing:
         raise CheckError(f"{page}: the screenshot shows no trace of colour {missing}: {counts}")
+    # The units stand left of the tick labels: page columns 18 to 32 past the body's margin.
+    hidden = os.path.join(folder, stem + ".nounits.html")
+    with open(page, "rb") as f:
+        text = f.read()
+    with open(hidden, "wb") as f:
+        f.write(text.replace(b"</style>", b"text.unit{display:none}</style>", 1))
+    bare = os.path.join(scratch, stem + ".nounits.png")
+    browser(chromium, hidden, ["--hide-scrollbars", "--screenshot=" + bare,
+                               f"--window-size=1000,{min(heights + 400, SHOT_HEIGHT_MAX)}"], scratch)
+    os.remove(hidden)
+    with_units, without = strip_ink(shot, 18, 32), strip_ink(bare, 18, 32)
+    if with_units < without + 20:
+        raise CheckError(f"{page}: the screenshot shows no unit along the value axes "
+                         f"({with_units} dark pixels left of the ticks, {without} without units)")
     return len(svgs), sum(1 for s in svgs for _ in s.all("path"))
 
 

@@ -84,16 +84,24 @@ TEST(PlotPageTest, ThePageShowsTheRecordItsTracesTableAndFiles) {
   // Times 0 to 0.04 over 800 columns: 0.01 read as a float falls just short of
   // column 200. The values -2 to 2 fill the band from row 42 to row 112.
   EXPECT_NE(page.find("d=\"M80.5 77l199-17.5l200 52.5l200-43.7l200-26.3\""), std::string::npos);
-  // The first of the largest absolute values is the peak; the unit from the block.
-  EXPECT_NE(page.find(">A_ch001   peak -2.000 CM/SEC2 at 0.020 s</text>"), std::string::npos)
+  // The first of the largest absolute values is the peak, with its sign; the unit comes
+  // from the block, and station 3's block states none ("UNITS CM/SEC2" is no shape of it).
+  EXPECT_NE(page.find(">A_ch001 (cm/s2)   peak -2.000 cm/s2 at 0.020 s</text>"), std::string::npos)
       << page.substr(page.find("class=\"label\""), 200);
-  EXPECT_NE(page.find("Acceleration, CM/SEC2 - quake.acc</text>"), std::string::npos);
+  EXPECT_NE(page.find(">A_ch003 (unit not stated)   peak "), std::string::npos);
+  EXPECT_NE(page.find("Acceleration, units differ by channel - quake.acc</text>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Velocity, unit not stated - quake.vel</text>"), std::string::npos);
+  // Each band's value axis names its unit.
+  EXPECT_NE(page.find("transform=\"rotate(-90 12 77)\">cm/s2</text>"), std::string::npos);
+  EXPECT_EQ(count(page, "<text class=\"unit\""), 6u);
 
   // The channel table: a row per kind under each channel's number and line.
   EXPECT_NE(page.find("<td class=\"n\" rowspan=\"3\">3</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>acc</td><td class=\"n\">5</td><td class=\"n\">0.0100</td>"
                       "<td>header</td><td class=\"n\">0.000</td><td class=\"n\">0.040</td>"
-                      "<td class=\"n\">-2.000</td><td class=\"n\">0.020</td><td>A_ch001</td>"),
+                      "<td class=\"n\">-2.000</td><td class=\"n\">0.020</td><td>A_ch001</td>"
+                      "<td>component not stated</td><td>cm/s2</td><td>CM/SEC2</td></tr>"),
             std::string::npos)
       << page.substr(page.find("<td>acc</td>"), 300);
 
@@ -138,14 +146,16 @@ TEST(PlotPageTest, TheExamplesGiveAPanelPerFileAndAPathPerColumn) {
        "film_v1.html",
        2,
        2,
-       {"data-file=\"film_v1.001\"", "data-file=\"film_v1.003\"", ">v1Achn003   peak ",
-        "Acceleration digitized from film, G - film_v1.001"}},
+       {"data-file=\"film_v1.001\"", "data-file=\"film_v1.003\"", ">v1Achn003 (g)   peak ",
+        "Acceleration digitized from film, g - film_v1.001",
+        "<td>v1Achn001</td><td>N00E</td><td>g</td><td>G</td></tr>", ">g</text>"}},
       {"quake_v3.v3",
        "quake_v3.html",
        4,
        60,
-       {"data-file=\"quake_v3.PSV\"", ">Sa05%Ch02</text>", ">Sd (CM)</text>", ">0.01</text>",
-        ">100</text>", "Volume: V3, response spectra", "Channels: 3"}},
+       {"data-file=\"quake_v3.PSV\"", ">Sa05%Ch02</text>", ">Sd (cm)</text>",
+        "<td>360 DEG</td><td>cm/s</td><td>CM/SEC</td>", ">0.01</text>", ">100</text>",
+        "Volume: V3, response spectra", "Channels: 3"}},
   };
   std::map<std::string, std::string> examples = example_files();
   for (const Case& c : cases) {

@@ -69,7 +69,10 @@ TEST(PlotSvgTest, APathStepsFromColumnToColumnWithBothExtremes) {
 TEST(PlotSvgTest, ATimePanelHoldsOneTraceGroupAndOnePathPerTrace) {
   TimePanel panel{"Acceleration - q.acc", "q.acc", linear_axis(0, 1, 10), {}};
   for (const char* h : {"A_ch001", "A_ch002"}) {
-    panel.traces.push_back({h, std::string(h) + " peak 1", linear_axis(-1, 1, 4), {{0, 1, -1}}});
+    // Only the first names a unit: the second's axis has none to write.
+    std::string unit = panel.traces.empty() ? "cm/s2" : "";
+    panel.traces.push_back(
+        {h, std::string(h) + " peak 1", linear_axis(-1, 1, 4), {{0, 1, -1}}, unit});
   }
   std::string out;
   append_time_panel(out, panel);
@@ -89,6 +92,12 @@ TEST(PlotSvgTest, ATimePanelHoldsOneTraceGroupAndOnePathPerTrace) {
   // The first band's plot area is rows 42 to 112; the second's 132 to 202.
   EXPECT_NE(out.find("d=\"M80.5 42V112\""), std::string::npos) << out;
   EXPECT_NE(out.find("d=\"M80.5 132V202\""), std::string::npos) << out;
+  // The unit stands along the first band's value axis, turned about its middle row.
+  EXPECT_EQ(count("class=\"unit\""), 1u);
+  EXPECT_NE(out.find("<text class=\"unit\" x=\"12\" y=\"77\" text-anchor=\"middle\" "
+                     "transform=\"rotate(-90 12 77)\">cm/s2</text>"),
+            std::string::npos)
+      << out;
 }
 
 TEST(PlotSvgTest, ASpectrumPanelNamesEveryCurveInItsLegend) {

@@ -96,5 +96,38 @@ TEST(ZipCheckTest, FindsWhatACutOrLostStretchLeaves) {
   EXPECT_EQ(fault_of("", counts), "is not a whole zip file");
 }
 
+// Whole and counted, yet no reader would open it: every XML part must be well-formed.
+TEST(ZipCheckTest, FindsXmlThatIsNotWellFormed) {
+  const std::string sheet = "xl/worksheets/sheet1.xml";
+  auto with = [](const std::string& from, const std::string& to) {
+    std::string s = kSheet;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string part;
+    std::string fault;
+  } cases[] = {
+      {"a Latin-1 byte in UTF-8", with("<v>1</v>", "<v>\xE9</v>"),
+       "part sheet1.xml is not well-formed XML (line 2: not well-formed (invalid token))"},
+      {"a control byte", with("<v>1</v>", std::string("<v>\x01</v>")),
+       "part sheet1.xml is not well-formed XML (line 2: not well-formed (invalid token))"},
+      {"a reference to a NUL", with("<v>1</v>", "<v>&#0;</v>"),
+       "part sheet1.xml is not well-formed XML (line 2: reference to invalid character "
+       "number)"},
+      {"tags crossed", with("<v>1</v></c>", "<v>1</c></v>"),
+       "part sheet1.xml is not well-formed XML (line 2: mismatched tag)"},
+      {"a bare ampersand", with("<v>1</v>", "<v>A&B</v>"),
+       "part sheet1.xml is not well-formed XML (line 2: not well-formed (invalid token))"},
+      {"text after the root", kSheet + "<worksheet/>",
+       "part sheet1.xml is not well-formed XML (line 3: junk after document element)"},
+      {"well-formed UTF-8 text", with("<v>1</v>", "<v>SE\xC3\x91OR \xEF\xBF\xBD</v>"), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fault_of(zip_of({{sheet, c.part}}), {{sheet, SheetCount{2, 3}}}), c.fault) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace quintrel

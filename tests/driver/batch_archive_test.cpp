@@ -91,7 +91,7 @@ TEST(BatchArchive, AFlatArchiveIsReadInPlaceItsReadMePassedOver) {
   EXPECT_EQ(r.out,
             "dl/st1.zip/CHAN001.V2 and 1 more  V2   2 channels  ok\n"
             "dl/st1.zip/README.TXT             --   0 channels  passed over: not a volume file\n");
-  EXPECT_EQ(dir.read("t.csv"),
+  EXPECT_EQ(summary_without_record(dir.read("t.csv")),  // the record's own: batch_table_test
             "input,folder,volume,channels,rows,status,message\r\n"
             "dl/st1.zip/CHAN001.V2 + dl/st1.zip/CHAN002.V2,out/st1_CHAN_V2,V2,2,20,ok,\r\n"
             "dl/st1.zip/README.TXT,,,,,passed over,passed over: not a volume file\r\n");

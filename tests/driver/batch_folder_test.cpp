@@ -207,14 +207,32 @@ TEST(BatchTable, OneRowPerInput) {
        "cannot read the input: No such file or directory"},
       {"in/late.v3", "out/late_v3", S::kNotStarted, 0, -1, "", "not started"},
   };
+  // What the records say of themselves follows, in columns of its own.
+  reports[0].record = {"CEDAR RIDGE FIRE STATION, GROUND LEVEL", "14:42:20.5", "N00E / UP / 90 Deg",
+                       "cm/s2; cm/s; cm",
+                       "-199.899; 14.97823; 3.6913895 / 12.5; -.2524249; .01 / 1; 2; 3"};
+  reports[1].record = {"", "", "component not stated", "g/10", "-2.003 / .5"};
   EXPECT_EQ(summary_table(reports),
-            "input,folder,volume,channels,rows,status,message\r\n"
-            "in/ridge.v2,out/ridge_v2,V2,3,400,ok,\r\n"
-            "in/old.v1,out/old_v1,V1,3,1990,done earlier,\r\n"
-            "\"in/bad,name.v2\",\"out/bad,name_v2\",V2,1,,failed,Err: Bad header\r\n"
-            "in/x.v2,out/x_v2,,,,skipped,output folder out/x_v2 exists and is not a folder\r\n"
-            "in/gone.v2,out/gone_v2,,,,failed,cannot read the input: No such file or directory\r\n"
-            "in/late.v3,out/late_v3,,,,not started,\r\n");
+            "input,folder,volume,channels,rows,status,message,station,start time,components,"
+            "units,peaks\r\n"
+            "in/ridge.v2,out/ridge_v2,V2,3,400,ok,,\"CEDAR RIDGE FIRE STATION, GROUND LEVEL\","
+            "14:42:20.5,N00E / UP / 90 Deg,cm/s2; cm/s; cm,"
+            "'-199.899; 14.97823; 3.6913895 / 12.5; -.2524249; .01 / 1; 2; 3\r\n"
+            "in/old.v1,out/old_v1,V1,3,1990,done earlier,,,,component not stated,g/10,"
+            "'-2.003 / .5\r\n"
+            "\"in/bad,name.v2\",\"out/bad,name_v2\",V2,1,,failed,Err: Bad header,,,,,\r\n"
+            "in/x.v2,out/x_v2,,,,skipped,output folder out/x_v2 exists and is not a folder,,,,,\r\n"
+            "in/gone.v2,out/gone_v2,,,,failed,cannot read the input: No such file or "
+            "directory,,,,,\r\n"
+            "in/late.v3,out/late_v3,,,,not started,,,,,,\r\n");
+}
+
+TEST(BatchTable, ChannelsEntriesAreOneWhenTheyAgree) {
+  EXPECT_EQ(joined_entries({}), "");
+  EXPECT_EQ(joined_entries({"g/10"}), "g/10");
+  EXPECT_EQ(joined_entries({"cm/s2; cm/s; cm", "cm/s2; cm/s; cm"}), "cm/s2; cm/s; cm");
+  EXPECT_EQ(joined_entries({"g/10", "g"}), "g/10 / g");
+  EXPECT_EQ(joined_entries({"-2.003", "-2.003", ".5"}), "-2.003 / -2.003 / .5");
 }
 
 TEST(BatchProgress, EstimatesTheRestFromTheConversionsSoFar) {

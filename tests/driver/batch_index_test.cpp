@@ -141,7 +141,8 @@ TEST(BatchProgram, AfterAResumeTheIndexAndTheTableCountWhatIsThere) {
   EXPECT_NE(index.find("<tr class=\"ok\"><td><a href=\"b_v2/b.html\">b.v2</a></td>"),
             std::string::npos)
       << index;
-  EXPECT_EQ(dir.read("again.csv"),
+  // The record's own columns are checked in batch_table_test.
+  EXPECT_EQ(summary_without_record(dir.read("again.csv")),
             "input,folder,volume,channels,rows,status,message\r\n"
             "a.v2,out/a_v2,V2,1,12,done earlier,\r\n"
             "b.v2,out/b_v2,V2,1,9,ok,\r\n");

@@ -67,7 +67,8 @@ TEST(BatchJoin, ADownloadFolderGivesOneFolderPerStationRecord) {
             "dl/B_004.V2 and 1 more  V2   2 channels  ok\n"
             "dl/A_002.V2 and 2 more  V2   3 channels  ok\n"
             "dl/C.V2                 V2   2 channels  ok\n");
-  EXPECT_EQ(dir.read("t.csv"),
+  // The columns of what each record says of itself are checked in batch_table_test.
+  EXPECT_EQ(summary_without_record(dir.read("t.csv")),
             "input,folder,volume,channels,rows,status,message\r\n"
             "dl/B_004.V2 + dl/B_001.V2,out/B_V2,V2,2,30,ok,\r\n"
             "dl/A_002.V2 + dl/A_001.V2 + dl/A_003.V2,out/A_V2,V2,3,20,ok,\r\n"

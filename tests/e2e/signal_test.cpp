@@ -189,5 +189,40 @@ TEST(Signals, ARunWaitingForTheOverwriteAnswerEnds) {
   }
 }
 
+// The signal at many moments around the question: from the moment the handlers exist,
+// before the question is shown, while it is being shown and while the run waits for the
+// answer. Whenever it lands, the run ends on it, says so, and leaves the folder as it was.
+TEST(Signals, ASignalAtAnyMomentAroundTheOverwriteQuestionEndsTheRun) {
+  const std::string question = "Output file \"quintrel.log\" already exists.  Overwrite it? ";
+  const std::string input = read_file(std::string(QUINTREL_EXAMPLES) + "/quake_v2.v2");
+  int k = 0;
+  for (int delay_us : {0, 0, 20, 50, 100, 200, 300, 500, 700, 1000, 1500, 2000, 3000, 5000, 8000,
+                       12000, 20000, 40000}) {
+    int sig = k++ % 2 == 0 ? SIGINT : SIGTERM;
+    std::string at = "signal " + std::to_string(sig) + " " + std::to_string(delay_us) + " us";
+    ScratchDir dir;
+    dir.write("quake_v2.v2", input);
+    dir.write("quintrel.log", "an earlier run's log\n");
+    std::map<std::string, std::string> before = read_tree(dir.path());
+    Spawned run(dir.path(), {"quake_v2.v2"});
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!run.catches_signals() && !run.ended() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(run.catches_signals()) << at << ": the handlers never came";
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+    run.signal(sig);
+    ASSERT_EQ(run.wait(), 128 + sig) << at << ": it did not end on the signal\n" << run.err();
+    // Shown before the question was asked, or after it.
+    std::string err = run.err();
+    EXPECT_TRUE(err == interrupted_line(sig) + "\n" ||
+                err == question + "\n" + interrupted_line(sig) + "\n")
+        << at << "\n"
+        << err;
+    EXPECT_EQ(run.out(), "") << at;
+    EXPECT_TRUE(read_tree(dir.path()) == before) << at << ": the folder was touched";
+  }
+}
+
 }  // namespace
 }  // namespace quintrel::testing

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <climits>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace quintrel::testing {
@@ -86,6 +88,17 @@ bool Spawned::ended() {
 
 void Spawned::signal(int sig) const {
   ::kill(pid_, sig);
+}
+
+bool Spawned::catches_signals() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    unsigned long long both = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+    return (mask & both) == both;
+  }
+  return false;
 }
 
 std::string Spawned::out() const {

@@ -26,6 +26,8 @@ class Spawned {
   /// True once the program has ended (its status is then kept for wait()).
   bool ended();
   void signal(int sig) const;
+  /// True once the program catches SIGINT and SIGTERM (as the system tells).
+  bool catches_signals() const;
   std::string out() const;
   std::string err() const;
 

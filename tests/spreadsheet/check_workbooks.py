@@ -220,10 +220,29 @@ def header_order(c, hdr_file):
     return c.channel_order.index(int(hdr_file[3:6])) if int(hdr_file[3:6]) in c.channel_order else 0
 
 
+# Cells of the channels sheet derived by hand from the fixtures' text: the component of
+# the channel line, each kind's unit as stated and as written, and peaks with their sign
+# (channel 10 of exponents.v2 reaches -199.899 at its 14th value, 0.130 s).
+EXPECTED_CHANNELS = {
+    ("exponents.v2", 10): {"Component": "N00E", "acc unit": "cm/s2", "acc unit as written": "CM/SEC2",
+                           "vel unit": "cm/s", "vel unit as written": "CM/SEC", "dis unit": "cm",
+                           "dis unit as written": "CM", "acc peak": -199.899, "acc peak time": 0.13,
+                           "vel peak": 14.97823, "dis peak": 3.6913895},
+    ("film_v1.v1", 1): {"Component": "N00E", "pairs unit": "g", "pairs unit as written": "G"},
+    ("film_v1.v1", 3): {"Component": "UP", "pairs unit": "g"},
+    ("quake_v3.v3", 1): {"Component": "360 DEG", "Sa unit": "g", "Sa unit as written": "G",
+                         "Sd unit": "cm", "Sv unit": "cm/s", "PSV unit": "cm/s"},
+}
+
+TEXT_HEADINGS = ("Volume", "Identification", "Component")
+TEXT_ENDINGS = (" step from", " peak in", " unit", " unit as written")
+
+
 def check_channels(c, cells, p, data):
     """The channel table: one row per channel with numbers where numbers belong; each
-    peak at least every value of its column in the data sheets, and equal to the largest
-    where the sheet holds all of the channel's values."""
+    peak, with its sign, at least every value of its column in the data sheets in size,
+    and the first value of the largest size where the sheet holds all of the channel's
+    values; a component and a unit for every kind of every row."""
     headings = []
     col = 0
     while (0, col) in cells:
@@ -244,8 +263,7 @@ def check_channels(c, cells, p, data):
             got = cells.get((r, k))
             if got is None:
                 continue
-            numeric = not (h in ("Volume", "Identification") or h.endswith(" step from")
-                           or h.endswith(" peak in"))
+            numeric = not (h in TEXT_HEADINGS or h.endswith(TEXT_ENDINGS))
             if (got[0] == "n") != numeric:
                 p.add(f"channels row {r + 1}, {h!r}: {got} should be a {'number' if numeric else 'text'}")
         for k, h in enumerate(headings):
@@ -258,12 +276,25 @@ def check_channels(c, cells, p, data):
             if values is None:
                 p.add(f"channels row {r + 1}: no data column {column[1]!r}")
                 continue
-            largest = max(abs(v) for v in values)
-            if float(peak[1]) < largest * (1 - REL_TOL):
+            largest = max(values, key=abs)
+            if abs(float(peak[1])) < abs(largest) * (1 - REL_TOL):
                 p.add(f"channels row {r + 1}, {h!r}: {peak[1]} below the largest value {largest}")
             if count and int(float(count[1])) == len(values) and not h.startswith(("Sa", "Sv", "Sd", "PSV")):
                 if not math.isclose(float(peak[1]), largest, rel_tol=REL_TOL):
                     p.add(f"channels row {r + 1}, {h!r}: {peak[1]} is not the largest value {largest}")
+        for k, h in enumerate(headings):
+            values = h.endswith(" values") and cells.get((r, k))
+            unit = headings.index(h[:-len(" values")] + " unit") if values else None
+            if values and (unit is None or not cells.get((r, unit))):
+                p.add(f"channels row {r + 1}: no unit for {h[:-len(' values')]}")
+        if "Component" not in headings or not cells.get((r, headings.index("Component"))):
+            p.add(f"channels row {r + 1}: no component")
+        for h, want in EXPECTED_CHANNELS.get((c.name, c.channel_order[-1]), {}).items():
+            got = cells.get((r, headings.index(h))) if h in headings else None
+            ok = got is not None and (math.isclose(float(got[1]), want, rel_tol=REL_TOL)
+                                      if isinstance(want, float) else got[1] == want)
+            if not ok:
+                p.add(f"channels row {r + 1}, {h!r}: {got}, expected {want!r}")
 
 
 def data_columns(c):
