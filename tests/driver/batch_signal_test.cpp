@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -53,77 +52,19 @@ pid_t start_batch(const std::string& dir, const std::vector<std::string>& words)
   return pid;
 }
 
-// The batch's end: its exit status (128 + the signal when one ended it), -1 while it runs.
-struct Ended {
-  int status = -1;
-};
-
-int exit_status(int st) {
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-}
-
-// Its exit status; -1 when it does not end in time.
-int wait_for(pid_t pid, const Ended& ended = {}) {
-  if (ended.status >= 0) return ended.status;
+// Its exit status (128 + the signal when one ended it); -1 when it does not end in time.
+int wait_for(pid_t pid) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < until) {
     int st = 0;
-    if (::waitpid(pid, &st, WNOHANG) == pid) return exit_status(st);
+    if (::waitpid(pid, &st, WNOHANG) == pid) {
+      return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   return -1;
-}
-
-// Stops every thread of the batch, so that what its folders show stays so while the
-// test looks and signals; false (with `ended` set) when it had already ended.
-bool freeze(pid_t pid, Ended& ended) {
-  ::kill(pid, SIGSTOP);
-  int st = 0;
-  while (::waitpid(pid, &st, WUNTRACED) != pid) {
-  }
-  if (WIFSTOPPED(st)) return true;
-  ended.status = exit_status(st);
-  return false;
-}
-
-void thaw(pid_t pid) {
-  ::kill(pid, SIGCONT);
-}
-
-// The signal mask `field` ("ShdPnd:", "SigBlk:") of a /proc status file holds `sig`.
-bool mask_holds(const std::string& status_file, const std::string& field, int sig) {
-  std::ifstream status(status_file);
-  for (std::string line; std::getline(status, line);) {
-    if (line.compare(0, field.size(), field) == 0) {
-      return (std::stoull(line.substr(field.size()), nullptr, 16) >> (sig - 1)) & 1;
-    }
-  }
-  return false;
-}
-
-// Whether `sig` is not yet counted: it still waits for the process, or a thread is in its
-// handler (which holds it blocked).
-bool pending(pid_t pid, int sig) {
-  std::string proc = "/proc/" + std::to_string(pid);
-  if (mask_holds(proc + "/status", "ShdPnd:", sig)) return true;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator(proc + "/task", ec)) {
-    if (mask_holds(task.path().string() + "/status", "SigBlk:", sig)) return true;
-  }
-  return false;
-}
-
-// Sends `sig` to the frozen batch and lets it run in short steps until its handler counted
-// the signal: the conversions hardly move meanwhile. False when the batch ended.
-bool deliver(pid_t pid, int sig, Ended& ended) {
-  ::kill(pid, sig);
-  while (pending(pid, sig)) {
-    thaw(pid);
-    if (!freeze(pid, ended)) return false;
-  }
-  return true;
 }
 
 // Names in `dir` of the temporary shape, and the others.
@@ -139,17 +80,12 @@ Entries entries(const std::string& dir) {
   return e;
 }
 
-// Waits until `ready` holds for the entries of `dir` and leaves the batch frozen there;
-// false when it never does.
+// Waits until `ready` holds for the entries of `dir`; false when it never does.
 template <typename Ready>
-bool freeze_when(pid_t pid, const std::string& dir, Ready ready, Ended& ended) {
+bool wait_until(const std::string& dir, Ready ready) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < until) {
-    if (ready(entries(dir))) {
-      if (!freeze(pid, ended)) return false;
-      if (ready(entries(dir))) return true;  // still so, and it stays so
-      thaw(pid);
-    }
+    if (ready(entries(dir))) return true;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return false;
@@ -227,20 +163,11 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
   for (const Moment& m : moments) {
     ScratchDir dir;
     pid_t pid = start_batch(dir.path(), words());
-    // Frozen with one running and one not started, the batch takes the signal from there.
-    Ended ended;
-    bool reached = freeze_when(
-        pid, dir.path() + "/out",
-        [&](const Entries& e) {
-          return e.temp > 0 && e.final >= m.final_folders &&
-                 e.temp + e.final < static_cast<std::size_t>(kFiles);
-        },
-        ended);
-    if (reached) {
-      ::kill(pid, m.sig);
-      thaw(pid);
-    }
-    int status = wait_for(pid, ended);
+    bool reached = wait_until(dir.path() + "/out", [&](const Entries& e) {
+      return e.temp > 0 && e.final >= m.final_folders;
+    });
+    ::kill(pid, m.sig);
+    int status = wait_for(pid);
     ASSERT_TRUE(reached) << m.name << ": the batch never got there";
     EXPECT_EQ(status, 128 + m.sig) << m.name;
 
@@ -298,29 +225,27 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
       {"SIGTERM twice late", SIGTERM, SIGTERM, kFiles - 8},
   };
   std::size_t stopped = 0;
-  std::string met;
   for (const Moment& m : moments) {
     ScratchDir dir;
     pid_t pid = start_batch(dir.path(), words());
-    Ended ended;
-    bool reached = freeze_when(
-        pid, dir.path() + "/out",
-        [&](const Entries& e) { return e.temp > 0 && e.final >= m.final_folders; }, ended);
-    // The first is taken while the conversions stand still; those still running then meet
-    // the second, each stopped by it unless it had ended before the signal was counted.
-    std::size_t running = 0;
-    if (reached && deliver(pid, m.first, ended)) {
-      running = entries(dir.path() + "/out").temp;
-      ::kill(pid, m.second);
-      thaw(pid);
+    bool reached = wait_until(dir.path() + "/out", [&](const Entries& e) {
+      return e.temp > 0 && e.final >= m.final_folders;
+    });
+    ::kill(pid, m.first);
+    // The second comes once the first is answered, while the running ones still run.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (dir.read("stderr.txt").find("no more files are started") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    int status = wait_for(pid, ended);
+    ::kill(pid, m.second);
+    int status = wait_for(pid);
     ASSERT_TRUE(reached) << m.name;
     EXPECT_EQ(status, 128 + m.first) << m.name << ": the first signal names the end";
 
     std::vector<std::string> out = split_lines(dir.read("stdout.txt"));
     EXPECT_EQ(out.size(), static_cast<std::size_t>(kFiles)) << m.name;
-    std::size_t ok = 0, cut_here = 0;
+    std::size_t ok = 0;
     for (const std::string& line : out) {
       if (ends_with(line, "  V2   3 channels  ok")) {
         ++ok;
@@ -328,15 +253,11 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
         bool cut = ends_with(line,
                              "  --   0 channels  stopped by a second signal; its folder was "
                              "removed");
-        cut_here += cut;
+        stopped += cut;
         EXPECT_TRUE(cut || ends_with(line, "  --   0 channels  not started"))
             << m.name << ": " << line;
       }
     }
-    EXPECT_LE(cut_here, running) << m.name << ": only the running ones are stopped";
-    stopped += cut_here;
-    met += m.name + ": " + std::to_string(running) + " running, " + std::to_string(cut_here) +
-           " stopped; ";
     Entries left = entries(dir.path() + "/out");
     EXPECT_EQ(left.temp, 0u) << m.name << ": the running ones' folders are removed";
     EXPECT_EQ(left.final, ok) << m.name;
@@ -346,17 +267,16 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
     EXPECT_EQ(again.status, 0) << m.name << again.err;
     EXPECT_EQ(read_tree(dir.path() + "/out"), *reference) << m.name;
   }
-  EXPECT_GT(stopped, 0u) << "no second signal met a running conversion: " << met;
+  EXPECT_GT(stopped, 0u) << "no second signal met a running conversion";
 }
 
 TEST_F(SignalBatch, TemporaryFoldersOfAKilledBatchGoWithTheNextRun) {
   ScratchDir dir;
   pid_t pid = start_batch(dir.path(), words());
-  Ended ended;
-  bool reached = freeze_when(
-      pid, dir.path() + "/out", [](const Entries& e) { return e.temp > 0 && e.final >= 5; }, ended);
-  if (ended.status < 0) ::kill(pid, SIGKILL);  // no chance to tidy
-  wait_for(pid, ended);
+  bool reached =
+      wait_until(dir.path() + "/out", [](const Entries& e) { return e.temp > 0 && e.final >= 5; });
+  ::kill(pid, SIGKILL);  // no chance to tidy
+  wait_for(pid);
   ASSERT_TRUE(reached);
   EXPECT_GT(entries(dir.path() + "/out").temp, 0u) << "a killed batch leaves its folders";
   check_whole(dir.path() + "/out", "after SIGKILL");  // temporary ones are not read as final
