@@ -111,8 +111,13 @@ struct SignalBatch : ::testing::Test {
   static void SetUpTestSuite() {
     inputs = new ScratchDir;
     for (int i = 1; i <= kFiles; ++i) {
+      // The first file runs far longer than the time between the two signals, so the
+      // second one meets it running even when the machine is slow to send it.
       int n = 6000 + 40 * i;
-      inputs->write("in/REC" + std::to_string(i) + ".V2", v2_file({1, 2, 5}, {n, n - 7, n}));
+      std::string file = i == 1
+                             ? v2_file({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, std::vector<int>(10, 90000))
+                             : v2_file({1, 2, 5}, {n, n - 7, n});
+      inputs->write("in/REC" + std::to_string(i) + ".V2", file);
     }
     ProgramResult r = run_executable(QUINTREL_BATCH_BINARY, inputs->path(), words());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -175,7 +180,7 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
     ASSERT_EQ(out.size(), static_cast<std::size_t>(kFiles)) << m.name;
     std::size_t ok = 0, not_started = 0;
     for (const std::string& line : out) {
-      if (ends_with(line, "  V2   3 channels  ok"))
+      if (ends_with(line, " channels  ok"))
         ++ok;
       else if (ends_with(line, "  --   0 channels  not started"))
         ++not_started;
@@ -206,8 +211,7 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
     std::vector<std::string> rerun = split_lines(again.out);
     ASSERT_EQ(rerun.size(), out.size()) << m.name;
     for (std::size_t i = 0; i < out.size(); ++i) {
-      std::string want =
-          ends_with(out[i], "ok") ? "  V2   3 channels  done earlier" : "  V2   3 channels  ok";
+      std::string want = ends_with(out[i], "ok") ? " channels  done earlier" : " channels  ok";
       EXPECT_TRUE(ends_with(rerun[i], want)) << m.name << ": " << out[i] << " then " << rerun[i];
     }
     EXPECT_EQ(read_tree(dir.path() + "/out"), *reference) << m.name;
@@ -247,7 +251,7 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
     EXPECT_EQ(out.size(), static_cast<std::size_t>(kFiles)) << m.name;
     std::size_t ok = 0;
     for (const std::string& line : out) {
-      if (ends_with(line, "  V2   3 channels  ok")) {
+      if (ends_with(line, " channels  ok")) {
         ++ok;
       } else {
         bool cut = ends_with(line,
