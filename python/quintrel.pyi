@@ -33,14 +33,22 @@ class Report:
     def ok(self) -> bool: ...
 
 class Channel:
-    """One channel of a record; int_header[0] holds Ihdr(1), real_header[0] Rhdr(1)."""
+    """One channel of a record; int_header[0] holds Ihdr(1), real_header[0] Rhdr(1).
+
+    units: per kind ("acc", "vel", "dis"; V3 "sa", "sv", "sd", "psv") the unit in the
+    vocabulary g, g/10, cm/s2, cm/s, cm, in, in/s, or "unit not stated";
+    units_as_written: the same as the file writes it ("" where none); component: as
+    the channel line writes it, or "component not stated"; peaks: per kind ("acc",
+    "vel", "dis"; V3 "Sa", "Sv", "Sd", "PSV") the signed peak and its time (period).
+    """
 
     station_channel: int
     film: bool
     volume: int
     description: str
-    component: Optional[str]
+    component: str
     units: Dict[str, str]
+    units_as_written: Dict[str, str]
     peaks: Dict[str, Tuple[float, float]]
     time_steps: Dict[str, float]
     counts: Dict[str, int]
@@ -67,6 +75,7 @@ class Record:
     film: bool
     event: str
     station: str
+    start_time: Optional[str]
     channels: List[Channel]
     periods: Optional[npt.NDArray[np.float64]]
     dampings: Optional[npt.NDArray[np.float64]]

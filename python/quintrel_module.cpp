@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "driver/file_conversion.h"
 #include "driver/record_reading.h"
 #include "platform/reading_file_system.h"
+#include "columns/channel_table.h"
 #include "record_arrays.h"
 #include "support/text.h"
 #include "volume/record_identity.h"
@@ -63,8 +65,8 @@ struct Channel {
   bool film = false;
   int volume = 0;
   py::str description;
-  py::object component = py::none();
-  py::dict units, peaks, time_steps, counts;
+  py::str component;
+  py::dict units, units_as_written, peaks, time_steps, counts;
   py::list text_header;
   py::object int_header, real_header;
   py::object acc = py::none(), vel = py::none(), dis = py::none(), time = py::none();
@@ -85,12 +87,31 @@ struct Record {
   int volume = 0;
   bool film = false;
   py::str event, station;
+  py::object start_time = py::none();
   std::vector<std::shared_ptr<Channel>> channels;
   py::object periods = py::none(), dampings = py::none();
 };
 
-std::shared_ptr<Channel> channel_of(ChannelValues& c) {
+// The name a kind of the channel table goes by here: the name of its array.
+std::string array_name(std::string_view kind) {
+  if (kind == "ac1" || kind == "pairs") return "acc";
+  std::string name(kind);
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return name;
+}
+
+void take_row(Channel& ch, const ChannelRow& row) {
+  ch.component = text_of(row.shown_component());
+  for (const KindFacts& f : row.kinds) {
+    py::str name(array_name(f.kind));
+    ch.units[name] = text_of(f.unit.shown());
+    ch.units_as_written[name] = text_of(f.unit.text);
+  }
+}
+
+std::shared_ptr<Channel> channel_of(ChannelValues& c, const ChannelRow* row) {
   auto ch = std::make_shared<Channel>();
+  if (row) take_row(*ch, *row);
   const ChannelHeaders& h = c.headers;
   ch->station_channel = h.Ihdr(3);
   ch->film = h.Ihdr(8) == 1;
@@ -165,6 +186,7 @@ Record read(py::object source) {
                .cast<std::string>();
   }
   RecordArrays arrays;
+  ChannelTable table;
   std::optional<ReadFailure> failure;
   bool missing = false;
   {
@@ -176,7 +198,7 @@ Record read(py::object source) {
     if (!missing) {
       ReadingFileSystem fs =
           bytes ? ReadingFileSystem::of_bytes(name, bytes) : ReadingFileSystem::of_path(name);
-      failure = read_record(fs, name, arrays);
+      failure = read_record(fs, name, arrays, &table);
       if (!failure) arrays.take_peaks();
     }
   }
@@ -195,8 +217,13 @@ Record read(py::object source) {
     RecordLines lines = record_lines(first.headers, first.nVol);
     r.event = trimmed(lines.event);
     r.station = trimmed(lines.place);
+    if (!table.start_time.empty()) r.start_time = text_of(table.start_time);
   }
-  for (ChannelValues& c : arrays.channels) r.channels.push_back(channel_of(c));
+  // The table has a row for every channel read, in the same order.
+  const std::vector<ChannelRow>& rows = table.rows();
+  for (std::size_t i = 0; i < arrays.channels.size(); ++i) {
+    r.channels.push_back(channel_of(arrays.channels[i], i < rows.size() ? &rows[i] : nullptr));
+  }
   if (r.volume == 3 && !r.channels.empty()) {
     // The spectra column files take the periods of the last channel read.
     r.periods = r.channels.back()->periods;
@@ -344,16 +371,27 @@ time column takes and the number of values.
 V3 data: periods and dampings, and sa, sv, sd, psv as arrays of damping x period
 (None for a kind the file does not hold).
 
-units maps each kind to its unit, peaks each kind to its signed peak and its time,
-and component names the direction, as the channel table of the program gives them.)")
+units maps each kind the channel holds ("acc", "vel", "dis"; V3 "sa", "sv", "sd",
+"psv") to its unit as the record states it, in the program's vocabulary: "g", "g/10",
+"cm/s2", "cm/s", "cm", "in", "in/s", or "unit not stated" where the record states
+none; units_as_written maps the same kinds to the unit as the file writes it
+("CM/SEC/SEC"; "" where none). component is the direction as the channel's line
+writes it ("90 DEG"), or "component not stated". peaks maps each kind ("acc", "vel",
+"dis"; V3 "Sa", "Sv", "Sd", "PSV") to its signed peak and its time (period): the
+first of the largest absolute values, as the program's channel table takes it.)")
       .def_readonly("station_channel", &Channel::station_channel,
                     "The station channel number, Ihdr(3).")
       .def_readonly("film", &Channel::film, "True when digitised from film (Ihdr(8) is 1).")
       .def_readonly("volume", &Channel::volume, "1, 2 or 3.")
       .def_readonly("description", &Channel::description,
                     "The channel's own text line, as the log shows it.")
-      .def_readonly("component", &Channel::component, "The channel's direction, or None.")
-      .def_readonly("units", &Channel::units, "Unit per kind (\"acc\": \"cm/s2\").")
+      .def_readonly("component", &Channel::component,
+                    "The channel's direction as written (\"90 DEG\"), or \"component not stated\".")
+      .def_readonly("units", &Channel::units,
+                    "Unit per kind ({\"acc\": \"cm/s2\"}): g, g/10, cm/s2, cm/s, cm, in, in/s, "
+                    "or \"unit not stated\".")
+      .def_readonly("units_as_written", &Channel::units_as_written,
+                    "Unit per kind as the file writes it ({\"acc\": \"CM/SEC/SEC\"}); \"\" where none.")
       .def_readonly("peaks", &Channel::peaks,
                     "Signed peak and its time per kind: {\"acc\": (value, time)}.")
       .def_readonly("time_steps", &Channel::time_steps,
@@ -385,13 +423,15 @@ and component names the direction, as the channel table of the program gives the
 
 file: the path read ("<bytes>" for bytes); volume: 1, 2 or 3; film: True when the
 first channel was digitised from film; event and station: the record's identification
-lines, as the program logs them; channels: a list of Channel, in file order;
+lines, as the program logs them; start_time: the record's start (trigger) time as its
+text header writes it, without the word announcing it, or None; channels: a list of Channel, in file order;
 periods and dampings (V3): those of the spectra column files, else None.)")
       .def_readonly("file", &Record::file)
       .def_readonly("volume", &Record::volume)
       .def_readonly("film", &Record::film)
       .def_readonly("event", &Record::event)
       .def_readonly("station", &Record::station)
+      .def_readonly("start_time", &Record::start_time)
       .def_readonly("channels", &Record::channels)
       .def_readonly("periods", &Record::periods)
       .def_readonly("dampings", &Record::dampings)

@@ -51,8 +51,8 @@ unsigned pool_size(const BatchOptions& opts, std::size_t files) {
 // The state the pool's threads and the main thread share, under its mutex.
 class Batch {
  public:
-  Batch(const BatchOptions& opts, BatchPlan& plan)
-      : opts_(opts), plan_(plan), running_(plan.jobs.size(), 0) {
+  Batch(const BatchOptions& opts, BatchPlan& plan, const SignalWatch& signals)
+      : opts_(opts), plan_(plan), signals_(signals), running_(plan.jobs.size(), 0) {
     for (const FileReport& r : plan.reports) {
       if (r.status != FileStatus::kNotStarted) ++ended_;
       if (r.status == FileStatus::kFailed) ++failed_;
@@ -65,7 +65,8 @@ class Batch {
       std::size_t k;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_ || next_ >= plan_.jobs.size()) return;
+        // The count itself, not the main thread's later answer: nothing starts after a signal.
+        if (stopping_ || signals_.count() >= 1 || next_ >= plan_.jobs.size()) return;
         k = next_++;
         // Made under the lock, so that a folder is either known to be running or absent.
         std::string problem = make_temp(plan_.jobs[k].temp);
@@ -80,12 +81,6 @@ class Batch {
       }
       convert_one(k);
     }
-  }
-
-  // No input is started: a signal came before the pool.
-  void stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
   }
 
   bool cancelled() {
@@ -147,7 +142,12 @@ class Batch {
     std::string leftover;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (cancelled_) return;  // the main thread removes the folder
+      // A run still unplaced when the second signal came is one of those it stops, however
+      // soon the main thread gets to it: the main thread removes the folder.
+      if (cancelled_ || signals_.count() >= 2) {
+        changed_.notify_one();
+        return;
+      }
       std::string problem = place_folder(job.temp, r.folder, job.replace, leftover);
       if (!problem.empty()) {
         leftover = job.temp;
@@ -196,6 +196,7 @@ class Batch {
 
   const BatchOptions& opts_;
   BatchPlan& plan_;
+  const SignalWatch& signals_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<char> running_;  // by job
@@ -324,8 +325,7 @@ int run_batch(const BatchOptions& opts, std::ostream& out, std::ostream& err, bo
     }
   }
 
-  Batch batch(opts, plan);
-  if (signals.count() > 0) batch.stop();
+  Batch batch(opts, plan, signals);
   std::vector<std::thread> pool;
   for (unsigned k = pool_size(opts, plan.jobs.size()); k > 0 && !plan.jobs.empty(); --k) {
     pool.emplace_back([&batch] { batch.work(); });

@@ -105,6 +105,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
     check_channel();
     if (run_.sink) {
       run_.sink->channel(nVol_, film_, h_, ntxt_, nrhdr_);
+      note_channel();
     } else {
       identify();
       note_channel();
@@ -226,10 +227,6 @@ void ChannelSplitter::identify() {
     run_.jobs.log(event);
     run_.jobs.log(place);
     if (plot.wanted) plot.record_lines = {event, place};
-    if (run_.channels) {
-      run_.channels->station = station_name(h_, nVol_);
-      run_.channels->start_time = start_time_stated(text_lines());
-    }
   }
   run_.jobs.log(h_.Txthdr(nVol_ + 6));
 }
@@ -246,13 +243,13 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
   dt_[0] = h_.Rhdr(13) / 1000.0f;
   used_[0] = dt_[0];
   npts_[0] = v1_count();
-  if (film_ && run_.sink) {
-    pairs_.read_vol1_pairs(lu, npts_[0], StaChn_, *run_.sink);
-    return;
-  }
   if (film_) {
     unit_line_.clear();  // a film channel's text header names the unit
-    pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
+    if (run_.sink) {
+      pairs_.read_vol1_pairs(lu, npts_[0], StaChn_, *run_.sink);
+    } else {
+      pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
+    }
     note_kind(0, "pairs");
     // No temporary file: a later digital channel's assembly stops at this one.
     widths_[0][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;

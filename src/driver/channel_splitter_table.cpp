@@ -6,6 +6,7 @@
 #include "support/run.h"
 #include "support/text.h"
 #include "volume/block_kinds.h"
+#include "volume/record_identity.h"
 #include "volume/stated_units.h"
 
 namespace quintrel {
@@ -13,6 +14,10 @@ namespace quintrel {
 // The channel's row of the channel table, when the run keeps one.
 void ChannelSplitter::note_channel() {
   if (!run_.channels) return;
+  if (ichn_ == 1) {
+    run_.channels->station = station_name(h_, nVol_);
+    run_.channels->start_time = start_time_stated(text_lines());
+  }
   ChannelRow& row = run_.channels->add(StaChn_, nVol_, h_.Txthdr(nVol_ + 6));
   row.film = nVol_ == 1 && film_;
   row.component = component_stated(h_.Txthdr(nVol_ + 6));
@@ -23,7 +28,8 @@ std::span<const std::string> ChannelSplitter::text_lines() const {
 }
 
 // The facts of one kind of the channel just copied; a film channel's pairs are read
-// back from its pair file, which holds their times.
+// back from its pair file, which holds their times (a reading writes none: its sink
+// has the pairs).
 void ChannelSplitter::note_kind(int kind, std::string_view name) {
   if (!run_.channels) return;
   KindFacts& f = run_.channels->row(first_row_ + static_cast<std::size_t>(ichn_ - 1)).kind(name);
@@ -34,7 +40,7 @@ void ChannelSplitter::note_kind(int kind, std::string_view name) {
   }
   if (nVol_ == 1 && film_) {
     std::string chn = zero_padded(StaChn_, 3);
-    peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);
+    if (!run_.sink) peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);
     return;
   }
   // The step the time column takes: the header's, or the announcing line's where that

@@ -36,13 +36,15 @@ ReadFailure failure_shown(const std::string& console_text) {
   return f;
 }
 
-std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, RecordSink& sink) {
+std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, RecordSink& sink,
+                                       ChannelTable* table) {
   std::ostringstream shown;
   std::istringstream no_answer;
   Console console(shown, no_answer);
   SystemClock clock;
   Run run(console, fs, clock);
   run.sink = &sink;
+  run.channels = table;
   try {
     // The log the messages go to besides the console, as in a conversion; it is nowhere.
     int lulog = run.nextlu();

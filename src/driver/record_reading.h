@@ -10,6 +10,7 @@
 namespace quintrel {
 
 class FileSystem;
+class ChannelTable;
 class RecordSink;
 
 struct ReadFailure {
@@ -18,9 +19,11 @@ struct ReadFailure {
   bool missing = false;  ///< the input file could not be opened
 };
 
-/// Reads the file `name` of `fs` and hands every channel to `sink`; the failure that
-/// ended the reading, if one did.
-std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, RecordSink& sink);
+/// Reads the file `name` of `fs` and hands every channel to `sink`, and its facts (units,
+/// components, station, start time; V3 peaks) to `table` when one is given; the failure
+/// that ended the reading, if one did.
+std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, RecordSink& sink,
+                                       ChannelTable* table = nullptr);
 
 /// The failure a run showed: its last message and the line saying where, from the
 /// text its console showed.

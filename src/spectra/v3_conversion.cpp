@@ -104,10 +104,10 @@ bool Vol3Conversion::read_channel(int iChn) {
   check_read(read_reals(prds_, nPrds_), "Err reading Prds, ioer", "periods");
   fourier_search(iChn);
   read_damping_blocks(iChn);
+  note_channel();
   if (run_.sink) {
     hand_on(*run_.sink);
   } else {
-    note_channel();
     write_temp_file();
     write_header_file();
   }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "columns/channel_table.h"
 #include "platform/reading_file_system.h"
 #include "volume/record_sink.h"
 #include "volume/volume_layout.h"
@@ -51,10 +52,11 @@ std::string example(const std::string& name) {
   return text.str();
 }
 
-std::optional<ReadFailure> read_bytes(const std::string& bytes, Trace& trace) {
+std::optional<ReadFailure> read_bytes(const std::string& bytes, Trace& trace,
+                                      ChannelTable* table = nullptr) {
   ReadingFileSystem fs =
       ReadingFileSystem::of_bytes("rec.v2", std::make_shared<const std::string>(bytes));
-  return read_record(fs, "rec.v2", trace);
+  return read_record(fs, "rec.v2", trace, table);
 }
 
 TEST(RecordReading, EachKindOfFileHandsOnItsChannelsAndEveryValue) {
@@ -85,6 +87,41 @@ TEST(RecordReading, SpectraComeWithTheirDampingsAndPeriods) {
   ASSERT_FALSE(trace.events.empty());
   EXPECT_EQ(trace.events[0].rfind("spectra 1 ", 0), 0u) << trace.events[0];
   EXPECT_GT(trace.values, 0u);
+}
+
+// The examples' text read by hand: each channel line's component, the units the text
+// header (film) or the announcing lines (V2) and the header's trigger or start time.
+TEST(RecordReading, TheChannelTableHoldsWhatTheRecordStates) {
+  struct Case {
+    const char* file;
+    const char* start_time;
+    std::vector<std::string> components;
+    const char* kind;
+    const char* unit;
+    const char* written;
+  };
+  const Case cases[] = {
+      // A film channel's pairs have no pair file in a reading: its facts come all the same.
+      {"film_v1.v1", "04:17:55.340 PDT", {"N00E", "UP"}, "pairs", "g", "G"},
+      {"quake_v2.v2", "04:17:52.3", {"N00E", "UP", "N90E"}, "acc", "cm/s2", "CM/SEC2"},
+      {"quake_v3.v3", "06:21:41.2 PST", {"360 DEG", "UP", "90 DEG"}, "Sa", "g", "G"},
+  };
+  for (const Case& c : cases) {
+    Trace trace;
+    ChannelTable table;
+    ASSERT_FALSE(read_bytes(example(c.file), trace, &table)) << c.file;
+    EXPECT_EQ(table.start_time, c.start_time) << c.file;
+    EXPECT_FALSE(table.station.empty()) << c.file;
+    ASSERT_EQ(table.rows().size(), c.components.size()) << c.file;
+    for (std::size_t i = 0; i < c.components.size(); ++i) {
+      const ChannelRow& row = table.rows()[i];
+      EXPECT_EQ(row.component, c.components[i]) << c.file << " row " << i;
+      const KindFacts* f = row.find(c.kind);
+      ASSERT_NE(f, nullptr) << c.file << " row " << i;
+      EXPECT_EQ(f->unit.unit, c.unit) << c.file;
+      EXPECT_EQ(f->unit.text, c.written) << c.file;
+    }
+  }
 }
 
 TEST(RecordReading, AFailureIsTheProgramsMessageAndWhereItWasMet) {
