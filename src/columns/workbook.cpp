@@ -23,6 +23,7 @@
 #include "platform/file_system.h"
 #include "platform/output_rule.h"
 #include "platform/text_file.h"
+#include "platform/zip_members.h"
 #include "support/progress.h"
 #include "support/run.h"
 #include "support/stop.h"
@@ -45,25 +46,6 @@ std::mutex& library_turns() {
 }
 
 // The bytes of a file read as its progress.
-class WatchedSource final : public ByteSource {
- public:
-  WatchedSource(ByteSource& inner, Progress& progress, std::string part)
-      : inner_(inner), progress_(progress), part_(std::move(part)), size_(inner.size_hint()) {}
-  long read(char* buf, std::size_t n) override {
-    long got = inner_.read(buf, n);
-    if (got > 0) done_ += got;
-    progress_.step(part_, done_, size_);
-    return got;
-  }
-  int error() const override { return inner_.error(); }
-  long long size_hint() const override { return size_; }
-
- private:
-  ByteSource& inner_;
-  Progress& progress_;
-  std::string part_;
-  long long size_, done_ = 0;
-};
 
 bool is_spectrum(std::string_view kind) {
   const BlockKind* k = find_block_kind(kind);
@@ -367,11 +349,12 @@ std::string Workbook::finish(const ChannelTable& table) {
     e = lib_->workbook_close(wb);
   }
   if (e != LXW_NO_ERROR) fail(lib_->lxw_strerror(e));
-  std::unique_ptr<ByteSource> back = run_.fs.open_read(temp_, err);
-  if (!back) fail(std::strerror(err));
-  WatchedSource watched(*back, progress, "checking what was written");
-  std::string fault = zip_fault(watched, counts_);
-  back.reset();
+  // The library wrote the file on the disk itself; that it can be opened is asked first.
+  if (!run_.fs.open_read(temp_, err)) fail(std::strerror(err));
+  std::string fault =
+      zip_fault(*ZipContainer::file(native_), counts_, [&](long long done, long long all) {
+        progress.step("checking what was written", done, all);
+      });
   // The library cannot tell that its own temporary files were cut short.
   if (!fault.empty()) fail(fault);
   // What stands at the name now is checked again: the run took its time.

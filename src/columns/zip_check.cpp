@@ -1,66 +1,22 @@
-// The parts are read through their local headers in file order, which is
-// how the workbook library writes them (sizes in the header, no trailing
-// descriptors); the central directory after them ends the walk. Each part is
-// inflated through a small buffer and its XML fed to a streaming parser as it
+// Each part is inflated by libzip through a small buffer, which also checks its
+// size and checksum at its end, and its XML fed to a streaming parser as it
 // comes, so a part of any size takes the same memory.
 #include "columns/zip_check.h"
 
 #include <expat.h>
-#include <zlib.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/zip_members.h"
 
 namespace quintrel {
 
 namespace {
 
-constexpr std::uint32_t kLocalHeader = 0x04034b50;
-constexpr std::uint32_t kCentralHeader = 0x02014b50;
 constexpr std::size_t kChunk = 1 << 16;
-
-// The file read in order, a chunk at a time.
-class Reader {
- public:
-  explicit Reader(ByteSource& in) : in_(in), buf_(kChunk) {}
-  // Up to n bytes; fewer only at the end of the file.
-  std::size_t read(char* to, std::size_t n) {
-    std::size_t got = 0;
-    while (got < n) {
-      if (at_ == end_ && !fill()) break;
-      std::size_t k = std::min(n - got, end_ - at_);
-      std::memcpy(to + got, buf_.data() + at_, k);
-      at_ += k;
-      got += k;
-    }
-    return got;
-  }
-  bool failed() const { return failed_; }
-
- private:
-  bool fill() {
-    long n = in_.read(buf_.data(), buf_.size());
-    if (n < 0) failed_ = true;
-    at_ = 0;
-    end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-    return end_ > 0;
-  }
-  ByteSource& in_;
-  std::vector<char> buf_;
-  std::size_t at_ = 0, end_ = 0;
-  bool failed_ = false;
-};
-
-std::uint64_t le(const unsigned char* p, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
 
 bool is_xml(const std::string& name) {
   auto ends = [&](const char* tail) {
@@ -69,14 +25,6 @@ bool is_xml(const std::string& name) {
   };
   return ends(".xml") || ends(".rels");
 }
-
-struct Part {
-  std::string name;
-  unsigned method = 0;
-  std::uint32_t crc = 0;
-  std::uint64_t packed = 0, size = 0;
-  const SheetCount* count = nullptr;  // what a sheet's part must hold
-};
 
 // A part's XML checked as it streams by: well-formed to its end, and in a sheet
 // its rows and cells counted.
@@ -126,48 +74,29 @@ class XmlCheck {
   long rows_ = 0, cells_ = 0;
 };
 
-// Inflates (or copies) the part's data; "" when it is whole.
-std::string check_part(Reader& r, const Part& p) {
-  z_stream z{};
-  if (p.method == 8 && inflateInit2(&z, -MAX_WBITS) != Z_OK) return "cannot be inflated";
-  std::vector<char> in(kChunk), out(kChunk);
-  bool xml = is_xml(p.name);
+// Reads the part's bytes to their end; "" when it is whole.
+std::string check_part(ByteSource& in, const std::string& name, std::uint64_t size,
+                       const SheetCount* count, long long& done,
+                       const std::function<void(long long, long long)>& step, long long all) {
+  std::vector<char> buf(kChunk);
+  bool xml = is_xml(name);
   XmlCheck check;
-  std::uint64_t left = p.packed, made = 0;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  int status = Z_OK;
-  auto take = [&](const char* data, std::size_t n) {
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(n));
-    made += n;
-    if (xml) check.feed(data, n);
-  };
-  while (left > 0 && status != Z_STREAM_END) {
-    std::size_t n =
-        r.read(in.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
+  std::uint64_t made = 0;
+  for (;;) {
+    long n = in.read(buf.data(), buf.size());
+    if (n < 0) return in.error() == EBADMSG ? "does not match its checksum" : "is damaged";
     if (n == 0) break;
-    left -= n;
-    if (p.method == 0) {
-      take(in.data(), n);
-      continue;
-    }
-    z.next_in = reinterpret_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(n);
-    while (z.avail_in > 0 && status == Z_OK) {
-      z.next_out = reinterpret_cast<Bytef*>(out.data());
-      z.avail_out = static_cast<uInt>(out.size());
-      status = inflate(&z, Z_NO_FLUSH);
-      take(out.data(), out.size() - z.avail_out);
-    }
-    if (status != Z_OK && status != Z_STREAM_END) break;
+    made += static_cast<std::uint64_t>(n);
+    done += n;
+    if (step) step(done, all);
+    if (xml) check.feed(buf.data(), static_cast<std::size_t>(n));
   }
-  if (p.method == 8) inflateEnd(&z);
-  if (left > 0 || (p.method == 8 && status != Z_STREAM_END)) return "is damaged";
-  if (made != p.size || crc != p.crc) return "does not match its checksum";
+  if (made != size) return "does not match its checksum";
   if (xml) {
     std::string fault = check.end();
     if (!fault.empty()) return fault;
   }
-  if (p.count && (check.rows() != p.count->rows || check.cells() != p.count->cells)) {
+  if (count && (check.rows() != count->rows || check.cells() != count->cells)) {
     return "was cut short";
   }
   return "";
@@ -175,55 +104,32 @@ std::string check_part(Reader& r, const Part& p) {
 
 }  // namespace
 
-std::string zip_fault(ByteSource& in, const std::map<std::string, SheetCount>& sheets) {
-  Reader r(in);
-  std::size_t parts = 0, counted = 0;
-  for (;;) {
-    std::array<unsigned char, 30> h{};
-    std::size_t got = r.read(reinterpret_cast<char*>(h.data()), 4);
-    std::uint32_t sig = got == 4 ? static_cast<std::uint32_t>(le(h.data(), 4)) : 0;
-    if (sig == kCentralHeader && parts > 0) {
-      if (counted != sheets.size()) return "lacks a sheet";
-      break;
-    }
-    if (sig != kLocalHeader || r.read(reinterpret_cast<char*>(h.data()) + 4, 26) != 26) {
-      return r.failed() ? "cannot be read back" : "is not a whole zip file";
-    }
-    Part p;
-    unsigned flags = static_cast<unsigned>(le(&h[6], 2));
-    p.method = static_cast<unsigned>(le(&h[8], 2));
-    p.crc = static_cast<std::uint32_t>(le(&h[14], 4));
-    p.packed = le(&h[18], 4);
-    p.size = le(&h[22], 4);
-    std::size_t name_len = le(&h[26], 2), extra_len = le(&h[28], 2);
-    std::string name(name_len, '\0'), extra(extra_len, '\0');
-    if (r.read(name.data(), name_len) != name_len || r.read(extra.data(), extra_len) != extra_len) {
-      return "is not a whole zip file";
-    }
-    p.name = name;
-    auto sheet = sheets.find(name);
+std::string zip_fault(const ZipContainer& zip, const std::map<std::string, SheetCount>& sheets,
+                      const std::function<void(long long, long long)>& step) {
+  std::vector<ZipContainer::Entry> entries;
+  std::string why;
+  // The workbook library's archives fail libzip's strict comparison of local headers
+  // with the directory; every part's size and checksum are checked as it is read.
+  if (!zip.entries(entries, why, false) || entries.empty()) return "is not a whole zip file";
+  long long all = 0, done = 0;
+  for (const ZipContainer::Entry& e : entries) all += static_cast<long long>(e.size);
+  std::size_t counted = 0;
+  for (const ZipContainer::Entry& e : entries) {
+    if (e.folder) continue;
+    std::string part = "part " + e.name.substr(e.name.find_last_of('/') + 1) + " ";
+    if (e.encrypted) return "part " + e.name + " is stored in a way this check does not read";
+    auto sheet = sheets.find(e.name);
+    const SheetCount* count = nullptr;
     if (sheet != sheets.end()) {
-      p.count = &sheet->second;
+      count = &sheet->second;
       ++counted;
     }
-    // Sizes too large for the header stand in the extra field of large files.
-    for (std::size_t at = 0; at + 4 <= extra.size();) {
-      const auto* e = reinterpret_cast<const unsigned char*>(extra.data() + at);
-      std::size_t len = le(e + 2, 2);
-      if (le(e, 2) == 1 && at + 4 + len <= extra.size()) {
-        std::size_t k = 4;
-        if (p.size == 0xFFFFFFFFu && k + 8 <= 4 + len) p.size = le(e + k, 8), k += 8;
-        if (p.packed == 0xFFFFFFFFu && k + 8 <= 4 + len) p.packed = le(e + k, 8);
-      }
-      at += 4 + len;
-    }
-    if ((flags & 8) != 0 || (p.method != 0 && p.method != 8)) {
-      return "part " + p.name + " is stored in a way this check does not read";
-    }
-    std::string fault = check_part(r, p);
-    if (!fault.empty()) return "part " + p.name.substr(p.name.find_last_of('/') + 1) + " " + fault;
-    ++parts;
+    std::unique_ptr<ByteSource> in = zip.open_member(e.index, why);
+    if (!in) return part + "is damaged";
+    std::string fault = check_part(*in, e.name, e.size, count, done, step, all);
+    if (!fault.empty()) return part + fault;
   }
+  if (counted != sheets.size()) return "lacks a sheet";
   return "";
 }
 

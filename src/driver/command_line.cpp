@@ -115,6 +115,9 @@ std::vector<std::string> full_help_lines() {
       " o With plot (or --plot), a page name.html of plots of the",
       "   record is written too, for a browser.",
       "",
+      " o Later words naming files are channel files of the same",
+      "   record, joined into one conversion.",
+      "",
       " o quintrel --version shows the version of the program.",
       "",
   };

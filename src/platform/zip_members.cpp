@@ -74,9 +74,9 @@ std::unique_ptr<ZipContainer::Handle> ZipContainer::open(std::string& why, bool 
   return h;
 }
 
-bool ZipContainer::entries(std::vector<Entry>& out, std::string& why) const {
+bool ZipContainer::entries(std::vector<Entry>& out, std::string& why, bool strict) const {
   std::lock_guard<std::mutex> lock(looking);
-  std::unique_ptr<Handle> h = open(why, true);
+  std::unique_ptr<Handle> h = open(why, strict);
   if (!h) return false;
   zip_int64_t n = zip_get_num_entries(h->zip, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
@@ -115,7 +115,8 @@ class MemberSource : public ByteSource {
   long read(char* buf, std::size_t n) override {
     zip_int64_t got = zip_fread(file_, buf, n);
     if (got < 0) {
-      err_ = EIO;
+      // A member whose bytes do not match their checksum is told apart from one unread.
+      err_ = zip_error_code_zip(zip_file_get_error(file_)) == ZIP_ER_CRC ? EBADMSG : EIO;
       return -1;
     }
     return static_cast<long>(got);

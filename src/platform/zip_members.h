@@ -32,9 +32,11 @@ class ZipContainer : public std::enable_shared_from_this<ZipContainer> {
     bool folder = false;  ///< a name ending in "/"
   };
   /// The members, in the archive's order; false with `why` for an archive that cannot be
-  /// read (damaged, or no archive at all).
-  bool entries(std::vector<Entry>& out, std::string& why) const;
-  /// The bytes of member `index`, read as it is inflated; null with `why` on failure.
+  /// read (damaged, or no archive at all). `strict` also refuses an archive whose local
+  /// headers differ from its directory, which some writers' archives do, harmlessly.
+  bool entries(std::vector<Entry>& out, std::string& why, bool strict = true) const;
+  /// The bytes of member `index`, read as it is inflated; null with `why` on failure. A
+  /// read fails with EBADMSG where the bytes do not match the member's checksum.
   std::unique_ptr<ByteSource> open_member(std::uint64_t index, std::string& why) const;
   bool in_memory() const { return !bytes_.empty(); }
 

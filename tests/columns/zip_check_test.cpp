@@ -1,54 +1,64 @@
 #include "columns/zip_check.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
+#include <zip.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "doubles/memory_file_system.h"
+#include "platform/zip_members.h"
 
 namespace quintrel {
 namespace {
 
-void put(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 struct Entry {
   std::string name, data;
-  std::uint32_t crc_change = 0;  // added to the true checksum
+  bool spoilt = false;  // a byte changed after the checksum was taken
+  bool deflated = false;
 };
 
-// A zip file of stored (uncompressed) parts, then a central directory header.
+const char kTrue[] = "<v>1</v>", kSpoilt[] = "<v>4</v>";
+
+// A zip file of the parts, written by libzip in memory: stored unless asked, so that a
+// spoilt part's byte can be changed where it stands.
 std::string zip_of(const std::vector<Entry>& entries) {
-  std::string z;
-  for (const Entry& e : entries) {
-    auto crc = static_cast<std::uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
-    put(z, 0x04034b50, 4);
-    put(z, 20, 2);  // version
-    put(z, 0, 2);   // flags
-    put(z, 0, 2);   // stored
-    put(z, 0, 4);   // time and date
-    put(z, crc + e.crc_change, 4);
-    put(z, e.data.size(), 4);
-    put(z, e.data.size(), 4);
-    put(z, e.name.size(), 2);
-    put(z, 0, 2);
-    z += e.name + e.data;
+  zip_error_t e;
+  zip_error_init(&e);
+  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &e);
+  EXPECT_NE(src, nullptr);
+  zip_source_keep(src);
+  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &e);
+  EXPECT_NE(z, nullptr);
+  for (const Entry& entry : entries) {
+    zip_source_t* part = zip_source_buffer(z, entry.data.data(), entry.data.size(), 0);
+    zip_int64_t i = zip_file_add(z, entry.name.c_str(), part, 0);
+    EXPECT_GE(i, 0);
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(i),
+                             entry.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
   }
-  put(z, 0x02014b50, 4);
-  z += std::string(42, '\0');
-  return z;
+  EXPECT_EQ(zip_close(z), 0);
+  std::string bytes;
+  EXPECT_EQ(zip_source_open(src), 0);
+  char buf[4096];
+  for (zip_int64_t n; (n = zip_source_read(src, buf, sizeof buf)) > 0;) {
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  zip_source_close(src);
+  zip_source_free(src);
+  zip_error_fini(&e);
+  for (const Entry& entry : entries) {
+    if (!entry.spoilt) continue;
+    std::size_t at = bytes.find(entry.data);
+    EXPECT_NE(at, std::string::npos);
+    std::size_t v = bytes.find(kTrue, at);
+    bytes.replace(v, std::strlen(kTrue), kSpoilt);
+  }
+  return bytes;
 }
 
 std::string fault_of(const std::string& zip, const std::map<std::string, SheetCount>& sheets) {
-  MemoryFileSystem fs;
-  fs.files()["book.xlsx"] = zip;
-  int err = 0;
-  auto in = fs.open_read("book.xlsx", err);
-  return zip_fault(*in, sheets);
+  return zip_fault(*ZipContainer::held(zip), sheets);
 }
 
 const std::string kSheet =
@@ -83,7 +93,11 @@ TEST(ZipCheckTest, FindsWhatACutOrLostStretchLeaves) {
        {{"xl/workbook.xml", kBook.substr(0, 12)}, {sheet, kSheet}},
        counts,
        "part workbook.xml was cut short"},
-      {"checksum", {{sheet, kSheet, 1}}, counts, "part sheet1.xml does not match its checksum"},
+      {"deflated",
+       {{"xl/workbook.xml", kBook, false, true}, {sheet, kSheet, false, true}},
+       counts,
+       ""},
+      {"checksum", {{sheet, kSheet, true}}, counts, "part sheet1.xml does not match its checksum"},
       {"sheet missing", {{"xl/workbook.xml", kBook}}, counts, "lacks a sheet"},
       {"a text part is not checked for tags", {{"docProps/thumb.bin", "abc"}}, {}, ""},
   };
@@ -92,7 +106,8 @@ TEST(ZipCheckTest, FindsWhatACutOrLostStretchLeaves) {
   }
   std::string whole = zip_of({{sheet, kSheet}});
   EXPECT_EQ(fault_of(whole.substr(0, 40), counts), "is not a whole zip file");
-  EXPECT_EQ(fault_of(whole.substr(0, whole.size() - 46), counts), "is not a whole zip file");
+  // Its end of central directory record, the last 22 bytes, cut away.
+  EXPECT_EQ(fault_of(whole.substr(0, whole.size() - 22), counts), "is not a whole zip file");
   EXPECT_EQ(fault_of("", counts), "is not a whole zip file");
 }
 

@@ -112,6 +112,9 @@ TEST(QuintrelRunTest, FullHelpNamesTheWordsAndTheVersion) {
             " o With plot (or --plot), a page name.html of plots of the\n"
             "   record is written too, for a browser.\n"
             "\n"
+            " o Later words naming files are channel files of the same\n"
+            "   record, joined into one conversion.\n"
+            "\n"
             " o quintrel --version shows the version of the program.\n"
             "\n");
 }
