@@ -50,6 +50,11 @@ class FdSource : public ByteSource {
   ~FdSource() override { ::close(fd_); }
   long read(char* buf, std::size_t n) override {
     for (;;) {
+      // A pipe may keep a read waiting for ever: the wait ends on a stop too.
+      if (!regular_ && stop_ && !stop_->wait_readable(fd_)) {
+        err_ = EINTR;
+        return -1;
+      }
       ssize_t got = at_ < 0 ? ::read(fd_, buf, n) : ::pread(fd_, buf, n, static_cast<off_t>(at_));
       if (got >= 0) {
         if (at_ >= 0) at_ += got;
@@ -238,9 +243,17 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
     err = ENOENT;  // "" names the directory itself only for listing
     return nullptr;
   }
-  int fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // A watched run does not wait here for a FIFO's writer, which may never come: its
+  // first read waits for the bytes, and for a stop.
+  int fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC | (stop_ ? O_NONBLOCK : 0));
   if (fd < 0) {
     err = errno;
+    return nullptr;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ((flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)) {
+    err = errno;
+    ::close(fd);
     return nullptr;
   }
   struct stat st;

@@ -15,6 +15,12 @@ class Interrupt {
  public:
   virtual ~Interrupt() = default;
   virtual int signal() const = 0;
+  /// Waits until `fd` has something to read (or fails); false when a stop came first,
+  /// whenever it came. One that cannot wait with the signals only looks at the flag.
+  virtual bool wait_readable(int fd) const {
+    (void)fd;
+    return signal() == 0;
+  }
 };
 
 /// `source`, whose reads fail (EINTR) once `stop` tells of a stop: whatever reads a file,
@@ -31,9 +37,7 @@ class SignalInterrupt : public Interrupt {
   int signal() const override;
   /// A descriptor that becomes readable when a signal came; -1 when none could be made.
   int wake_fd() const;
-  /// Waits until `fd` has something to read (or fails); false when a signal came first,
-  /// whenever it came.
-  bool wait_readable(int fd) const;
+  bool wait_readable(int fd) const override;
 };
 
 /// Standard input read so that a signal ends a wait for a reply: it then reads as the

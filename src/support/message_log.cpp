@@ -165,18 +165,11 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
   while (slashes < message.size() && slashes < 100 && message[slashes] == '/') ++slashes;
   std::string_view proper = std::string_view(message).substr(slashes);
 
-  if (to_console) {
-    if (slashes) say("");
-    say(trim_right(proper));
-  }
+  // The log first: a console write that fails ends the run, and the log then still
+  // holds the message it was writing.
+  bool log_was_open = log_unit_ >= 0 && run_.units.is_open(log_unit_);
   if (to_log) {
-    if (debug_ >= 1) {
-      run_.console.line("writeTofile: lu,iwhere=" + std::to_string(log_unit_) + " " +
-                        std::to_string(iwhere));
-      run_.console.line("Unit " + std::to_string(log_unit_) +
-                        " is open: " + (run_.units.is_open(log_unit_) ? "T" : "F"));
-    }
-    if (log_unit_ >= 0 && log_unit_ != fallback_unit_ && run_.units.is_open(log_unit_)) {
+    if (log_unit_ >= 0 && log_unit_ != fallback_unit_ && log_was_open) {
       TextWriter& w = run_.units.writer(log_unit_);
       if (slashes) w.line(" ");
       w.line(proper);
@@ -184,6 +177,16 @@ void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
     } else {
       write_fallback(slashes != 0, proper, !opened);
     }
+  }
+  if (to_console) {
+    if (slashes) say("");
+    say(trim_right(proper));
+  }
+  if (to_log && debug_ >= 1) {
+    run_.console.line("writeTofile: lu,iwhere=" + std::to_string(log_unit_) + " " +
+                      std::to_string(iwhere));
+    run_.console.line("Unit " + std::to_string(log_unit_) +
+                      " is open: " + (log_was_open ? "T" : "F"));
   }
   if (debug_ >= 1) run_.console.line("<< Leaving mesag..   ");
 }

@@ -1,8 +1,8 @@
 // A console closed under a run: the single program's next write fails and the
-// run ends as after any failed write, with the I/O layer's report in its log and
-// on standard error and exit 1, not by SIGPIPE; the batch goes on without its
-// output. A batch whose summary name is a FIFO ends at once, whatever signal
-// comes.
+// run ends as after any failed write, with the message it was writing and the
+// I/O layer's report in its log and on standard error and exit 1, not by
+// SIGPIPE; the batch goes on without its output. A batch whose summary name is
+// a FIFO ends at once, whatever signal comes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -100,9 +100,12 @@ TEST(ClosedConsole, ARunWhoseConsoleIsClosedAfterOneLineEndsWithTheWriteError) {
   EXPECT_EQ(status, 1) << "not a failed run of its own (141 is a death by SIGPIPE)";
   const std::string report = "Error writing to the console: Broken pipe";
   std::vector<std::string> log = split_lines(read_file(dir.path() + "/quintrel.log"));
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log.front(), "Quintrel  quake_v2.v2    v2.5 1/14");
-  EXPECT_EQ(log.back(), report);
+  // The message whose console write failed (the record's first title line) is in the
+  // log, before the report.
+  ASSERT_EQ(log.size(), 3u) << read_file(dir.path() + "/quintrel.log");
+  EXPECT_EQ(log[0], "Quintrel  quake_v2.v2    v2.5 1/14");
+  EXPECT_EQ(log[1], "LAKE ORMOND EARTHQUAKE   JUNE 3, 1991   04:17:52 PDT");
+  EXPECT_EQ(log[2], report);
   EXPECT_EQ(read_file(aside.path() + "/err"), report + "\n");
   // No file is reported written, so none stands under a final name but the headers.
   for (const auto& [name, bytes] : read_tree(dir.path())) {

@@ -3,9 +3,12 @@
 // run ends at once with 130 or 143 and one line saying so, the log shows how
 // far it got, no temporary file and no partial file under a final name is
 // left, and a rerun gives the files of a run never interrupted. A run that
-// waits for the answer to the overwrite question ends on a signal too.
+// waits for the answer to the overwrite question ends on a signal too, and so does
+// one waiting for the bytes of a FIFO.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -221,6 +224,56 @@ TEST(Signals, ASignalAtAnyMomentAroundTheOverwriteQuestionEndsTheRun) {
         << err;
     EXPECT_EQ(run.out(), "") << at;
     EXPECT_TRUE(read_tree(dir.path()) == before) << at << ": the folder was touched";
+  }
+}
+
+// An input that is a FIFO: with no writer at all, or with one that sends the first part
+// of a record and then stays silent. At whatever moment the signal lands, the run ends
+// on it within a second and says so.
+TEST(Signals, ARunWaitingForTheBytesOfAFifoEndsOnASignalAtAnyMoment) {
+  const std::string input = read_file(std::string(QUINTREL_EXAMPLES) + "/quake_v2.v2");
+  ASSERT_GT(input.size(), 4000u);
+  int k = 0;
+  for (bool writer : {false, true}) {
+    for (int delay_us :
+         {0, 0, 20, 50, 100, 200, 300, 500, 700, 1000, 1500, 2000, 3000, 5000, 8000, 20000}) {
+      int sig = k++ % 2 == 0 ? SIGINT : SIGTERM;
+      std::string at = std::string(writer ? "a silent writer, " : "no writer, ") + "signal " +
+                       std::to_string(sig) + " " + std::to_string(delay_us) + " us";
+      ScratchDir dir;
+      std::string fifo = dir.path() + "/quake_v2.v2";
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+      Spawned run(dir.path(), {"quake_v2.v2", "overwrite"});
+      int feed = -1;
+      if (writer) {
+        // Opening waits for the run to open its end.
+        feed = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(feed, 0) << at;
+        ASSERT_EQ(::write(feed, input.data(), 4000), 4000) << at;
+      }
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!run.catches_signals() && !run.ended() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      ASSERT_TRUE(run.catches_signals()) << at << ": the handlers never came";
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      run.signal(sig);
+      auto sent = std::chrono::steady_clock::now();
+      while (!run.ended() && std::chrono::steady_clock::now() < sent + std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_TRUE(run.ended()) << at << ": still running a second after the signal";
+      if (feed >= 0) ::close(feed);  // lets a run that missed the signal end
+      ASSERT_EQ(run.wait(), 128 + sig) << at << ": it did not end on the signal\n" << run.err();
+      EXPECT_EQ(run.err(), interrupted_line(sig) + "\n") << at;
+      std::map<std::string, std::string> left = read_tree(dir.path());
+      ASSERT_TRUE(left.count("quintrel.log")) << at;
+      EXPECT_EQ(split_lines(left["quintrel.log"]).back(), interrupted_line(sig)) << at;
+      for (const auto& [file, bytes] : left) {
+        EXPECT_TRUE(file == "quake_v2.v2" || file == "quintrel.log" || is_header(file))
+            << at << ": " << file << " is left";
+      }
+    }
   }
 }
 
