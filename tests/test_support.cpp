@@ -77,6 +77,18 @@ ProgramResult run_program(const std::string& dir, const std::vector<std::string>
   return run_executable(QUINTREL_BINARY, dir, words, input);
 }
 
+void exec_in(const std::string& dir, const std::string& program,
+             const std::vector<std::string>& words) {
+  if (::chdir(dir.c_str()) != 0) ::_exit(126);
+  std::string prog = program;
+  std::vector<std::string> copy = words;
+  std::vector<char*> argv{prog.data()};
+  for (std::string& w : copy) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  ::execv(prog.c_str(), argv.data());
+  ::_exit(127);
+}
+
 ProgramResult run_executable(const std::string& program, const std::string& dir,
                              const std::vector<std::string>& words, const std::string& input) {
   // A program that ends without reading its input closes the pipe: the write then fails
@@ -93,15 +105,7 @@ ProgramResult run_executable(const std::string& program, const std::string& dir,
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       ::close(fd);
     }
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    std::string prog = program;
-    argv.push_back(prog.data());
-    std::vector<std::string> copy = words;
-    for (std::string& w : copy) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(prog.c_str(), argv.data());
-    ::_exit(127);
+    exec_in(dir, program, words);
   }
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);

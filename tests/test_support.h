@@ -44,6 +44,11 @@ struct ProgramResult {
 /// Reads `fd` to its end.
 std::string drain(int fd);
 
+/// In a forked child: enters `dir` and becomes `program` with `words` (exit 126 when `dir`
+/// cannot be entered, 127 when `program` cannot be run).
+[[noreturn]] void exec_in(const std::string& dir, const std::string& program,
+                          const std::vector<std::string>& words);
+
 /// Runs the real program in `dir` with `words`, feeding `input` to its standard input.
 ProgramResult run_program(const std::string& dir, const std::vector<std::string>& words,
                           const std::string& input = "");

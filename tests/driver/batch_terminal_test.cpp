@@ -30,14 +30,7 @@ Shown run_on_terminal(const std::string& dir, const std::vector<std::string>& wo
     ::dup2(out_on_terminal ? slave : pipe_fds[1], 1);
     ::dup2(slave, 2);
     for (int fd : {master, slave, pipe_fds[0], pipe_fds[1]}) ::close(fd);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    std::vector<std::string> copy = words;
-    std::string prog = QUINTREL_BATCH_BINARY;
-    std::vector<char*> argv{prog.data()};
-    for (std::string& w : copy) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(prog.c_str(), argv.data());
-    ::_exit(127);
+    exec_in(dir, QUINTREL_BATCH_BINARY, words);
   }
   ::close(slave);
   ::close(pipe_fds[1]);

@@ -40,14 +40,7 @@ pid_t start(const std::string& program, const std::string& dir,
     ::close(null);
     ::close(err);
     ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, not as the tests ignore it
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    std::vector<std::string> copy = words;
-    std::string prog = program;
-    std::vector<char*> argv = {prog.data()};
-    for (std::string& w : copy) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(prog.c_str(), argv.data());
-    ::_exit(127);
+    exec_in(dir, program, words);
   }
   return pid;
 }

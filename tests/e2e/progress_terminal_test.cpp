@@ -34,14 +34,7 @@ Shown run_with_terminal_error(const std::string& dir, const std::vector<std::str
     ::dup2(out_pipe[1], 1);
     ::dup2(slave, 2);
     for (int fd : {master, slave, out_pipe[0], out_pipe[1], null_in}) ::close(fd);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    std::vector<std::string> copy = words;
-    std::string prog = QUINTREL_BINARY;
-    std::vector<char*> argv{prog.data()};
-    for (std::string& w : copy) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(prog.c_str(), argv.data());
-    ::_exit(127);
+    exec_in(dir, QUINTREL_BINARY, words);
   }
   ::close(slave);
   ::close(out_pipe[1]);
