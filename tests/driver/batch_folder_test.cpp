@@ -12,7 +12,7 @@
 
 #include "driver/batch_convert.h"
 #include "driver/batch_report.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace fs = std::filesystem;
 

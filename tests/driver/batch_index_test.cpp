@@ -9,8 +9,8 @@
 #include "doubles/memory_file_system.h"
 #include "driver/batch_options.h"
 #include "driver/batch_report.h"
-#include "driver/volume_files.h"
-#include "test_support.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace fs = std::filesystem;
 

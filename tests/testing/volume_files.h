@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_fixture.h"
-#include "test_support.h"
+#include "testing/run_fixture.h"
+#include "testing/test_support.h"
 
 namespace quintrel::testing {
 

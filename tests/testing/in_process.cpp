@@ -1,13 +1,14 @@
-#include "e2e/in_process.h"
+#include "testing/in_process.h"
 
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
+#include "doubles/memory_file_system.h"
 #include "driver/quintrel_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,20 @@ InProcessResult run_in_process(FileSystem& files, const std::vector<std::string>
   Console console(out, err, in);
   FixedClock clock(DateTime{1994, 1, 17, 4, 30, 55});
   r.status = run_quintrel(words, console, files, clock, stop);
+  return r;
+}
+
+FaultyRun run_with_faults(const std::string& input, const std::vector<std::string>& words,
+                          const std::function<void(FaultyFileSystem&)>& arm) {
+  MemoryFileSystem mem;
+  mem.files()[words.front()] = input;
+  FaultyFileSystem faulty(mem);
+  if (arm) arm(faulty);
+  FaultyRun r;
+  r.result = run_in_process(faulty, words);
+  r.files = mem.files();
+  r.trace = faulty.trace();
+  r.failures = faulty.failures();
   return r;
 }
 

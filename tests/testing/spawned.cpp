@@ -1,4 +1,4 @@
-#include "e2e/spawned.h"
+#include "testing/spawned.h"
 
 #include <fcntl.h>
 #include <signal.h>

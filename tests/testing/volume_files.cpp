@@ -1,4 +1,4 @@
-#include "driver/volume_files.h"
+#include "testing/volume_files.h"
 
 #include <cstdio>
 #include <cstdlib>

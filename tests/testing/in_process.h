@@ -3,10 +3,13 @@
 // fast and repeatable, and its files can be inspected or broken on purpose.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "doubles/faulty_file_system.h"
 
 namespace quintrel {
 class FileSystem;
@@ -27,6 +30,19 @@ struct InProcessResult {
 /// when given, is where the run looks for a stop request.
 InProcessResult run_in_process(FileSystem& fs, const std::vector<std::string>& words,
                                const std::string& input = "", const Interrupt* stop = nullptr);
+
+/// What a run over a file system failing on cue showed and left.
+struct FaultyRun {
+  InProcessResult result;
+  std::map<std::string, std::string> files;  ///< every file after the run
+  std::vector<FileOpRecord> trace;           ///< every file operation, in turn
+  std::vector<FileOpRecord> failures;        ///< the operations made to fail
+};
+
+/// Runs the program with `words` on `input`, an in-memory file named by the first word,
+/// over a file system whose faults `arm` sets up (none when not given).
+FaultyRun run_with_faults(const std::string& input, const std::vector<std::string>& words,
+                          const std::function<void(FaultyFileSystem&)>& arm = {});
 
 /// The lines of `text` (LF ends; a last line without one counts).
 std::vector<std::string> split_lines(std::string_view text);

@@ -1,5 +1,5 @@
-// An in-process run for the support tests: a console over string streams, an
-// in-memory file system and a fixed clock (5 January 2014, 9:07:03).
+// The program's parts in memory, for tests of those parts: a console over string
+// streams, an in-memory file system and a fixed clock (5 January 2014, 9:07:03).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,6 +64,46 @@ struct RunFixture {
   }
   /// Saves every open file.
   void close_all() { run.units.close_all(); }
+};
+
+/// A run of the program's parts with the log file open as at start-up, whose stop is
+/// kept rather than thrown on.
+struct InProcessRun : RunFixture {
+  InProcessRun() { lulog = open_log(); }
+
+  /// Runs `body`; a Stop is kept in `stop_message`, `stop_where` and `status`.
+  template <typename Body>
+  void attempt(Body body) {
+    try {
+      body();
+      status = 0;
+    } catch (const Stop& s) {
+      stop_message = s.what();
+      stop_where = s.where();
+      status = s.status();
+    }
+    run.units.close_all();
+    console.finish();
+  }
+
+  /// The console as the screen shows it, line by line (after attempt()).
+  std::vector<std::string> screen() const {
+    std::vector<std::string> lines;
+    std::istringstream s(out.str());
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    return lines;
+  }
+  std::vector<std::string> log() {
+    std::vector<std::string> lines;
+    std::istringstream s(fs.files()["quintrel.log"]);
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    return lines;
+  }
+
+  int lulog = -1;
+  int status = -1;
+  std::string stop_message;
+  std::string stop_where;  ///< the line a stop gives to say where it was met
 };
 
 /// Runs `body`, which must end the run; returns the Stop (message and status).
