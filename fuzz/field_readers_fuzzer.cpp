@@ -16,7 +16,7 @@
 #include "doubles/memory_file_system.h"
 #include "fuzz_check.h"
 #include "platform/text_file.h"
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 
 using quintrel::fuzz::require;
 

@@ -15,7 +15,7 @@
 #include <exception>
 #include <vector>
 
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/sequencer.h"
 #include "support/stop.h"

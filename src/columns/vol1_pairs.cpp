@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "columns/workbook.h"
+#include "workbook/workbook.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"

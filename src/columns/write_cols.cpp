@@ -10,8 +10,8 @@
 #include <exception>
 
 #include "columns/dropped_values.h"
-#include "columns/workbook.h"
-#include "support/fixed_io.h"
+#include "workbook/workbook.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"

@@ -14,8 +14,8 @@
 
 #include "columns/channel_table.h"
 #include "columns/hdr_file.h"
-#include "columns/plot_page.h"
-#include "columns/workbook.h"
+#include "plot/plot_page.h"
+#include "workbook/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
 #include "driver/record_join.h"

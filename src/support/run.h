@@ -16,7 +16,7 @@
 #include "support/file_opener.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
-#include "support/plot_notes.h"
+#include "plot/plot_notes.h"
 #include "support/sequencer.h"
 #include "support/stop.h"
 #include "support/unit_table.h"
