@@ -150,7 +150,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
     refuse_if(err, name, path);
     if (sink) {
       run_.units.attach(lu, path, nullptr, writer_for(std::move(sink), path));
-      if (run_.plot.wanted) run_.plot.note_written(path);
+      run_.news.opened(path);
     } else {
       opnErr = kOpenFailed;
       run_.log.error("*Opnfil: File append failed, file: " + shown);
@@ -185,7 +185,7 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       if (sink && use == kTemporary) run_.outputs.add_temporary(path);
       if (sink) {
         run_.units.attach(lu, path, nullptr, writer_for(std::move(sink), path));
-        if (run_.plot.wanted) run_.plot.note_written(path);
+        run_.news.opened(path);
       } else {
         run_.log.error("*Opnfil: Error opening for write: " + shown);
         status_line(err);
