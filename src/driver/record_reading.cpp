@@ -7,11 +7,11 @@
 #include "driver/channel_splitter.h"
 #include "driver/run_extras.h"
 #include "platform/clock.h"
-#include "platform/command_runner.h"
 #include "platform/console.h"
+#include "platform/stop.h"
 #include "spectra/v3_conversion.h"
+#include "support/command_runner.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 
 namespace quintrel {

@@ -12,13 +12,13 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
+#include "platform/stop.h"
 #include "support/announcements.h"
 #include "support/error_counter.h"
 #include "support/file_opener.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
 #include "support/sequencer.h"
-#include "support/stop.h"
 #include "support/unit_table.h"
 
 namespace quintrel {

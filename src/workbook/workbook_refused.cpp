@@ -3,8 +3,8 @@
 // or any output file is written.
 #include <utility>
 
+#include "platform/stop.h"
 #include "support/progress.h"
-#include "support/stop.h"
 #include "workbook/workbook.h"
 
 namespace quintrel {

@@ -7,9 +7,9 @@
 
 #include "driver/channel_splitter.h"
 #include "driver/run_extras.h"
-#include "platform/command_runner.h"
 #include "spectra/v3_builder.h"
 #include "spectra/v3_conversion.h"
+#include "support/command_runner.h"
 #include "support/text.h"
 #include "testing/volume_files.h"
 

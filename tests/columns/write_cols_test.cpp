@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "driver/run_extras.h"
-#include "support/stop.h"
+#include "platform/stop.h"
 #include "testing/volume_files.h"
 
 namespace quintrel {
