@@ -19,7 +19,6 @@
 #include "support/run.h"
 #include "support/text.h"
 #include "volume/record_sink.h"
-#include "workbook/workbook.h"
 
 namespace quintrel {
 
@@ -81,7 +80,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
-  written_ = FinishedFile{name, "pairs", CsvLayout{{11, 11}, {11, 11}}, StaChn};
+  written_ = FinishedFile{name, "pairs", CellLayout{{11, 11}, {11, 11}}, StaChn};
   unreported_ = run_.units.writer(lu_).name();
   // A file that existed goes in turn: a failure before it must find it as it was.
   if (existed || npts <= 0 || !go_ahead(in, title, npts, StaChn))
