@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "workbook/workbook.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "support/fixed_io/fixed_io.h"
@@ -20,6 +19,7 @@
 #include "support/stop.h"
 #include "support/text.h"
 #include "volume/record_sink.h"
+#include "workbook/workbook.h"
 
 namespace quintrel {
 
@@ -86,6 +86,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
     run_.plot.files.push_back({name, PlottedFile::Shape::kPairs, "pairs", {11, 11}, {11, 11}});
   }
   unreported_ = run_.units.writer(lu_).name();
+  run_.outputs.note_rows(unreported_, npts);  // a pair to a row
   // A file that existed goes in turn: a failure before it must find it as it was.
   bool ahead = !existed && npts > 0 && go_ahead(in, title, npts, StaChn);
   if (!ahead) {

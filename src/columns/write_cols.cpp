@@ -10,13 +10,13 @@
 #include <exception>
 
 #include "columns/dropped_values.h"
-#include "workbook/workbook.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
 #include "volume/block_kinds.h"
+#include "workbook/workbook.h"
 
 namespace quintrel {
 
@@ -212,6 +212,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     out.done_direct();
   }
 
+  run_.outputs.note_rows(out.name(), npts);
   run_.units.close(lu_);
   for (std::size_t i = 0; i < chns.size(); ++i) run_.units.close(slots_[i]);
   run_.mesag("File " + name + " written with" + format_int(nChns, 3) + " columns of " +

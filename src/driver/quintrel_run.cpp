@@ -13,19 +13,18 @@
 #include <vector>
 
 #include "columns/channel_table.h"
-#include "columns/hdr_file.h"
-#include "plot/plot_page.h"
-#include "workbook/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
 #include "driver/record_join.h"
 #include "platform/command_runner.h"
 #include "platform/file_system.h"
+#include "plot/plot_page.h"
 #include "spectra/v3_conversion.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "workbook/workbook.h"
 
 namespace quintrel {
 
@@ -80,15 +79,15 @@ JoinedRecord inputs_of(Run& run, CommandLine& cl) {
   std::vector<std::string> more = take_more_inputs(run, cl);
   if (more.empty()) return JoinedRecord{{cl.infile}, cl.infile, -1};
   more.insert(more.begin(), cl.infile);
-  return join_record(run.fs, more);
+  return join_record(run.fs, more, &run.report.nVol);
 }
 
 // The workbook, when asked for, gathers the files before it; only the plot page,
 // which links to it, comes after.
-void write_workbook(Run& run, RunReport& report) {
+void write_workbook(Run& run) {
   if (!run.workbook) return;
   run.mesag(run.workbook->finish(*run.channels), 2);
-  report.files.push_back(run.workbook->name());
+  run.report.files.push_back(run.workbook->name());
   // The library opens the workbook itself, past the file opening that notes the others.
   if (run.plot.wanted) run.plot.note_written(run.workbook->name());
 }
@@ -121,8 +120,7 @@ void log_joined(Run& run, const JoinedRecord& record) {
   }
 }
 
-void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunReport& report,
-             ChannelTable* kept) {
+void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, ChannelTable* kept) {
   const std::string& base = record.base;
   run.csv_twins = cl.csv;
   run.plot.wanted = cl.plot;
@@ -172,7 +170,6 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunRep
   ChannelSplitter splitter(run, base, cl.ktest);
   std::span<const std::string> inputs(record.inputs);
   if (splitter.split(luin, inputs.subspan(1)) == ChannelSplitter::Outcome::kResponse) {
-    report.nVol = 3;
     // The V3 road opens the file again from its start; a pipe would wait for ever.
     if (!run.units.reader(luin).source().rereadable()) {
       stop_run("*Error - V3 file " + cl.infile +
@@ -180,18 +177,17 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunRep
     }
     run.units.close(luin);
     vol3_quintrel(run, inputs, base, runner, cl.ktest);
-    write_workbook(run, report);
+    write_workbook(run);
     if (cl.plot) PlotPage(run).write(base, 3, cl.ktest);
     stop_run(" ", 0);
   }
-  report.nVol = splitter.nVol();
   run.check_interrupt();
   run.mesag(
       fit("Headers for each channel are in file ChnNNNv" + std::to_string(splitter.nVol()) + ".hdr",
           80),
       2);
   runner.run("del ?_chn.???");
-  write_workbook(run, report);
+  write_workbook(run);
   if (cl.plot) PlotPage(run).write(base, splitter.nVol(), cl.ktest);
 }
 
@@ -296,7 +292,6 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
                               Clock& clock, const Interrupt* interrupt, ChannelTable* channels) {
   std::unique_ptr<FolderLock> lock;  // outlives the run, whose files it guards
   Run run(console, fs, clock, interrupt);
-  RunReport report;
   int status = 0;
   try {
     CommandLine cl = parse_command_line(words);
@@ -305,7 +300,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
     JoinedRecord record = inputs_of(run, cl);
     lock = lock_folder(fs);
     note_ignored_words(run, cl);
-    convert(run, cl, record, report, channels);
+    convert(run, cl, record, channels);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
     // A V3 run and the usage text end by a stop too: a signal after their last look
@@ -319,6 +314,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
   }
   status = settle_page(run, status);
   console.finish();
+  RunReport& report = run.report;
   report.status = status;
   // The page is written under another name and then given its own.
   if (status == 0 && run.plot.page_done) report.files.push_back(run.plot.page);
@@ -327,11 +323,10 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
   files.insert(files.end(), report.files.begin(), report.files.end());
   report.files.clear();
   for (const std::string& path : files) {
-    if (!fs.is_regular(path)) continue;  // removed since, as a failed run's page is
-    report.files.push_back(path);
-    if (is_hdr_file_name(path)) ++report.channels;
+    if (fs.is_regular(path)) report.files.push_back(path);  // not a failed run's page, removed
   }
-  return report;
+  report.rows = run.outputs.rows_text();
+  return std::move(report);
 }
 
 int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,

@@ -5,18 +5,19 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
+#include "plot/plot_notes.h"
 #include "support/error_counter.h"
 #include "support/file_opener.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
-#include "plot/plot_notes.h"
+#include "support/run_report.h"
 #include "support/sequencer.h"
 #include "support/stop.h"
 #include "support/unit_table.h"
@@ -58,6 +59,9 @@ struct Run {
   /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
   Workbook* workbook = nullptr;
   std::vector<FileId> input_ids;  ///< the input files, which are never written
+  /// What the run tells of itself as it goes: its volume number once the input's first
+  /// line is read, and its header files; the rest is filled as it ends.
+  RunReport report;
   /// Where a reading hands the headers and values; none when null, for a conversion,
   /// which writes files instead.
   RecordSink* sink = nullptr;
