@@ -30,7 +30,6 @@ namespace quintrel {
 
 namespace {
 
-constexpr std::size_t kRemovalHelpers = 7;
 const std::string kLogName = "quintrel.log";
 
 // Words without a file name are a mistake, not a request: the usage text, then a
@@ -166,7 +165,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, Channe
   if (cl.plot)
     run.opener.writable_name(plot_page_temp_name(run.opener.writable_name(plot_page_name(base))));
 
-  FileDeleter runner(run.fs, run.outputs, policy.at_most(kRemovalHelpers));
+  FileDeleter runner(run.fs, run.outputs);
   ChannelSplitter splitter(run, base, cl.ktest);
   std::span<const std::string> inputs(record.inputs);
   if (splitter.split(luin, inputs.subspan(1)) == ChannelSplitter::Outcome::kResponse) {
