@@ -21,7 +21,6 @@ namespace quintrel {
 
 struct Run;
 class ChannelTable;
-class XlsxLibrary;
 
 /// Ends the run, saying that `asked_by` needs the workbook library, in a program built
 /// without it; does nothing in one built with it.
@@ -69,7 +68,6 @@ class Workbook {
   void drop();
 
   Run& run_;
-  std::unique_ptr<XlsxLibrary> lib_;  // loaded for the first sheet
   std::string name_, temp_;
   std::string native_, tmpdir_;  // the temporary file's and its folder's system names
   lxw_workbook* wb_ = nullptr;
