@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/text.h"
 
@@ -73,67 +74,9 @@ void append_csv_field(std::string& out, std::string_view text) {
   append_csv_text(out, trim(text));
 }
 
-namespace {
-
-// Appends the digits from `i` on, blanks skipped; false when there is none or
-// when something else follows them.
-bool append_digits(std::string& out, std::string_view t, std::size_t& i) {
-  bool any = false;
-  for (; i < t.size(); ++i) {
-    if (t[i] == ' ') continue;
-    if (!is_digit(t[i])) break;
-    out += t[i];
-    any = true;
-  }
-  return any;
-}
-
-// Appends the number `t` stands for (trimmed, not empty); false when it is none.
-bool append_number(std::string& out, std::string_view t) {
-  std::size_t i = 0;
-  if (t[0] == '+' || t[0] == '-') out += t[i++];
-  bool digit = false, point = false;
-  for (; i < t.size(); ++i) {
-    char c = t[i];
-    if (c == ' ') continue;
-    if (is_digit(c)) {
-      digit = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-    out += c;
-  }
-  if (!digit) return false;
-  if (i == t.size()) return true;
-  char c = t[i];
-  if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
-    out += c == 'e' ? 'e' : 'E';
-    ++i;
-    std::size_t after = i;
-    while (i < t.size() && t[i] == ' ') ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-      out += t[i++];
-    } else if (i > after) {
-      out += '+';  // the blank stands for the sign
-    }
-  } else if (c == '+' || c == '-') {
-    out += 'E';
-    out += t[i++];
-  } else {
-    return false;
-  }
-  return append_digits(out, t, i) && i == t.size();
-}
-
-}  // namespace
-
 void append_csv_value(std::string& out, std::string_view text) {
   std::string_view t = trim(text);
-  std::size_t before = out.size();
-  if (t.empty() || append_number(out, t)) return;
-  out.resize(before);
+  if (t.empty() || append_number_text(out, t)) return;
   append_csv_field(out, t);
 }
 

@@ -22,8 +22,42 @@ inline constexpr int kReadBadField = 1;
 
 /// Integer field: blanks ignored, all-blank 0, a leading sign allowed.
 bool parse_int_field(std::string_view field, std::int32_t& value);
+/// What the one number scanner makes of a field.
+enum class FieldScan { kBlank, kNumber, kOther };
+
+/// The shape of a scanned number and where its parts stand in its canonical text.
+struct NumberShape {
+  bool negative = false;
+  bool point = false;
+  bool negative_exponent = false;
+  int int_digits = 0;       ///< digits before the point (of the mantissa)
+  int decimals = 0;         ///< digits after the point (of the mantissa)
+  int significant = 0;      ///< mantissa digits from the first non-zero one (0 for a zero)
+  int exponent_digits = 0;  ///< digits of the exponent; 0 for a field without one
+  long exponent = 0;        ///< the exponent's value (capped far past any double's)
+  std::size_t mantissa_begin = 0, mantissa_end = 0;  ///< its digits and point in the text
+  std::size_t length = 0;                            ///< of the canonical text
+};
+
+/// The one number scanner: a field is a number when, blanks around it cut, it is a sign,
+/// digits with at most one point, and perhaps an exponent "E" or "D" (any case) or a bare
+/// sign ("1.5-03"); blanks inside are ignored ("- 0.5", "1 234", "1.5 E+02", ".105E 00").
+/// Writes to `out` (room for field.size() + 2 characters) its canonical text, the form
+/// every spreadsheet reads: blanks out, the sign as written, an "E" ("e" stays) and
+/// the sign a blank stood for ("-0.5", "1234", "1.5E+02", ".105E+00"). No decimals
+/// are implied: a field without a point reads as the whole number it shows.
+FieldScan scan_number(std::string_view field, char* out, NumberShape& shape);
+
+/// Appends the canonical text of a number field; false (nothing appended) for any other.
+bool append_number_text(std::string& out, std::string_view field);
+
+/// The double nearest a number field's value, exactly what from_chars gives for its
+/// canonical text (an underflow is a zero); false for a blank field, any other text and
+/// a value beyond double range.
+bool field_double(std::string_view field, double& value);
+
 /// Real field: blanks ignored, all-blank 0; without a point the last `implied`
-/// digits are decimals; exponents "E", "D" or a bare sign ("1.5E+02", "1.5D2", "1.5+2").
+/// digits are decimals. The fields it takes are the scanner's numbers.
 bool parse_real_field(std::string_view field, int implied, float& value);
 
 /// A field's text as a spreadsheet number: the double nearest the text and the shape of
@@ -35,11 +69,7 @@ struct FieldNumber {
   int significant = 0;      ///< mantissa digits from the first non-zero one (0 for a zero)
   int exponent_digits = 0;  ///< digits of the exponent; 0 for a field without one
 };
-/// Reads a field as a cell number: blanks around it, a sign, digits with at most one
-/// point, and an exponent "E" or "D" (any case) or a bare sign ("1.5-03"), blanks allowed
-/// between the letter, the exponent's sign and its digits (".105E 00"). No decimals are
-/// implied: a field without a point is a whole number, as it reads. False for a blank
-/// field, any other text, and a value beyond double precision.
+/// Reads a number field as field_double does, with the shape of its digits.
 bool parse_field_number(std::string_view field, FieldNumber& number);
 
 /// Appends `value` right-aligned in `width` characters, or `width` asterisks.
