@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/held_temporaries.h"
 #include "platform/redirect_file_system.h"
-#include "support/stop.h"
+#include "platform/stop.h"
 #include "support/text.h"
 
 namespace quintrel {

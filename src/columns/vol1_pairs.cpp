@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/stop.h"
 #include "platform/text_file.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "volume/record_sink.h"
 #include "workbook/workbook.h"
@@ -312,9 +312,9 @@ bool PairFileWriter::go_ahead(TextReader& in, const std::string& title, int npts
 
 void PairFileWriter::report() {
   if (summary_.empty()) return;
-  run_.jobs.log(summary_);
+  run_.mesag(summary_, 2);
   summary_.clear();
-  if (!twin_summary_.empty()) run_.jobs.log(twin_summary_);
+  if (!twin_summary_.empty()) run_.mesag(twin_summary_, 2);
   twin_summary_.clear();
 }
 

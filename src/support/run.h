@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
+#include "platform/stop.h"
 #include "plot/plot_notes.h"
 #include "support/error_counter.h"
 #include "support/file_opener.h"
@@ -19,7 +20,6 @@
 #include "support/output_files.h"
 #include "support/run_report.h"
 #include "support/sequencer.h"
-#include "support/stop.h"
 #include "support/unit_table.h"
 
 namespace quintrel {

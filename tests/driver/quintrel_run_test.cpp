@@ -9,10 +9,10 @@
 
 #include "doubles/memory_file_system.h"
 #include "driver/command_line.h"
-#include "e2e/in_process.h"
+#include "testing/in_process.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace quintrel {
 namespace {
