@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_fixture.h"
 #include "support/stop.h"
+#include "testing/run_fixture.h"
 
 namespace quintrel::testing {
 namespace {
