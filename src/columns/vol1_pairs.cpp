@@ -311,9 +311,9 @@ bool PairFileWriter::go_ahead(TextReader& in, const std::string& title, int npts
 
 void PairFileWriter::report() {
   if (summary_.empty()) return;
-  run_.jobs.log(summary_);
+  run_.mesag(summary_, 2);
   summary_.clear();
-  if (!twin_summary_.empty()) run_.jobs.log(twin_summary_);
+  if (!twin_summary_.empty()) run_.mesag(twin_summary_, 2);
   twin_summary_.clear();
 }
 

@@ -224,11 +224,11 @@ void ChannelSplitter::identify() {
   PlotNotes& plot = run_.plot;
   if (ichn_ == 1) {
     auto [event, place] = record_lines(h_, nVol_);
-    run_.jobs.log(event);
-    run_.jobs.log(place);
+    run_.mesag(event, 2);
+    run_.mesag(place, 2);
     if (plot.wanted) plot.record_lines = {event, place};
   }
-  run_.jobs.log(h_.Txthdr(nVol_ + 6));
+  run_.mesag(h_.Txthdr(nVol_ + 6), 2);
 }
 
 // Older files leave Ihdr(33) at 0 and give the count in Ihdr(28).
@@ -318,7 +318,7 @@ void ChannelSplitter::take_spacing(int kind, std::string_view line, const std::s
                      where + "; " + stated->text + " used";
   for (const std::string& piece :
        wrap_at_commas(said, MessageLog::kLongestMessage, MessageLog::kContinued)) {
-    run_.jobs.log(piece);
+    run_.mesag(piece, 2);
   }
 }
 

@@ -20,7 +20,6 @@ struct Sequencer::Entry : JobPool::Job {
   std::atomic<bool> cancelled{false};
   std::size_t own = 0;             // the first `own` files are its own
   std::vector<std::string> files;  // then those the run made after handing it over
-  std::vector<std::string> held;   // the run's log lines that follow it
   void run() override {
     try {
       result = work(cancelled);
@@ -70,15 +69,7 @@ void Sequencer::submit(Work work, std::vector<std::string> files, std::size_t mo
   e->own = e->files.size();
   pool_->add(*e);
   entries_.push_back(std::move(e));
-}
-
-void Sequencer::log(const std::string& line) {
-  if (tracing_) settle();
-  if (entries_.empty()) {
-    run_.mesag(line, 2);
-  } else {
-    entries_.back()->held.push_back(line);
-  }
+  run_.log.hold();  // the run's lines from here on follow the job
 }
 
 void Sequencer::creating(const std::string& path, bool exists) {
@@ -102,7 +93,14 @@ void Sequencer::release_front(bool wait) {
   std::unique_ptr<Entry> e = std::move(entries_.front());
   entries_.pop_front();
   if (wait) pool_->wait(*e);
-  if (e->result.then) e->result.then();
+  if (e->result.then) {
+    try {
+      run_.log.at_once(e->result.then);
+    } catch (...) {
+      run_.log.drop_held();  // the run ends here: nothing after this job comes out
+      throw;
+    }
+  }
   if (e->result.failure) {
     // Nothing of the jobs after it may stay: they stop, their files go, their lines
     // are dropped. What the run made after this job was handed over goes too.
@@ -117,10 +115,11 @@ void Sequencer::release_front(bool wait) {
     doomed.insert(doomed.end(), e->files.begin() + static_cast<std::ptrdiff_t>(e->own),
                   e->files.end());
     for (const std::string& f : doomed) run_.fs.remove(f);
+    run_.log.drop_held();
     e->result.failure();
     stop_run(" ");  // a failure that did not end the run
   }
-  for (const std::string& line : e->held) run_.mesag(line, 2);
+  run_.log.release_held();
 }
 
 void Sequencer::share(std::size_t n, const std::function<void(std::size_t)>& part) {

@@ -2,7 +2,8 @@
 // The run hands it jobs (copy a block to its temporary file, convert a channel's
 // pairs, format a run of rows) and goes on reading; a job returns what it made.
 // Whatever the jobs and the run itself give (files, log lines, failures) comes
-// out strictly in the order the work was handed over, so that a run with helpers
+// out strictly in the order the work was handed over (the message log holds the
+// run's lines behind the jobs handed over before them), so that a run with helpers
 // leaves exactly what doing every job in turn leaves.
 #pragma once
 
@@ -46,12 +47,12 @@ class Sequencer {
   /// Taken once, when the input is open; in turn until then.
   void set_policy(ThreadPolicy policy) { policy_ = policy; }
   const ThreadPolicy& policy() const { return policy_; }
-  /// While the run writes trace lines to the console as it goes, its log lines are
-  /// not held behind the jobs but wait for them, so that both keep their places.
+  /// While the run writes trace lines to the console as it goes, the jobs are done in
+  /// turn, so that the trace lines and the log lines keep their places.
   void set_tracing(bool on) { tracing_ = on; }
   /// True when jobs go to helpers (they may then read the input through a source of
   /// their own, while the run reads on).
-  bool helpers() const { return policy_.helpers > 0; }
+  bool helpers() const { return policy_.helpers > 0 && !tracing_; }
 
   /// Hands over a job whose files are `files` (already created by the run). In turn it
   /// runs at once and is released; with helpers it waits its turn, at most `most_ahead`
@@ -60,8 +61,6 @@ class Sequencer {
   /// Does a job on the run's thread now, whatever the policy (its input is the run's
   /// own reader): released at once, after the jobs before it only in what it reports.
   void run_now(const Work& work);
-  /// Logs a line of the run (mode 2) in its turn: now, or after the jobs handed over.
-  void log(const std::string& line);
   /// Called before the run creates the file `path` (`exists`: it is there already). A
   /// new file goes should a job handed over before it fail; an existing one is replaced
   /// only after those jobs are released.

@@ -37,7 +37,7 @@ TEST(SequencerTest, ReleasesInTheOrderHandedOverWhateverOrderJobsFinish) {
   std::atomic<int> finished{0};
   // The first job waits until the two after it are done.
   f.run.jobs.submit(f.job("job 1", first_go.get_future().share()));
-  f.run.jobs.log("run line after job 1");
+  f.run.mesag("run line after job 1", 2);
   for (const char* name : {"job 2", "job 3"}) {
     Sequencer::Work inner = f.job(name);
     f.run.jobs.submit([inner, &finished](const Sequencer::Cancelled& c) {
@@ -46,7 +46,7 @@ TEST(SequencerTest, ReleasesInTheOrderHandedOverWhateverOrderJobsFinish) {
       return r;
     });
   }
-  f.run.jobs.log("run line after job 3");
+  f.run.mesag("run line after job 3", 2);
   while (finished < 2) std::this_thread::yield();
   f.run.jobs.release_done();  // job 1 is not done: nothing may come out yet
   EXPECT_EQ(f.run.jobs.pending(), 3u);
@@ -58,13 +58,29 @@ TEST(SequencerTest, ReleasesInTheOrderHandedOverWhateverOrderJobsFinish) {
                                                "run line after job 3"}));
 }
 
+TEST(SequencerTest, EveryLineOfTheRunWaitsBehindTheJobsBeforeItAndKeepsItsStream) {
+  SequencerRun f;
+  std::promise<void> go;
+  f.run.jobs.submit(f.job("job 1", go.get_future().share()));
+  f.run.mesag("log only", 1);
+  f.run.log.error("an error line");
+  f.run.mesag("console only", 0);
+  EXPECT_EQ(f.screen(), "") << "nothing may come out before job 1";
+  EXPECT_EQ(f.log(), std::vector<std::string>{});
+  go.set_value();
+  f.run.jobs.settle();
+  f.close_all();
+  EXPECT_EQ(f.log(), (std::vector<std::string>{"job 1", "log only", "an error line"}));
+  EXPECT_EQ(f.screen(), "an error line\nconsole only\n");
+}
+
 TEST(SequencerTest, AFailureUndoesTheJobsAfterItAndEndsTheRun) {
   SequencerRun f;
   std::promise<void> failing_go;
   f.run.jobs.submit(f.job("job 1"));
   f.fs.files()["quake.002"] = "pairs of job 2\n";
   f.run.jobs.submit(f.job("job 2", failing_go.get_future().share(), true), {"quake.002"});
-  f.run.jobs.log("run line after job 2");
+  f.run.mesag("run line after job 2", 2);
   f.run.jobs.creating("Chn003v1.Hdr", false);  // made by the run after job 2 was handed over
   f.fs.files()["Chn003v1.Hdr"] = "header\n";
   std::atomic<bool> third_done{false};
