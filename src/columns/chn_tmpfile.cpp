@@ -15,10 +15,10 @@
 #include <exception>
 #include <vector>
 
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/sequencer.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/record_sink.h"

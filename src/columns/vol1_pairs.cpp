@@ -11,15 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "workbook/workbook.h"
 #include "platform/file_system.h"
+#include "platform/stop.h"
 #include "platform/text_file.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "volume/record_sink.h"
+#include "workbook/workbook.h"
 
 namespace quintrel {
 

@@ -8,9 +8,9 @@
 #include <exception>
 
 #include "platform/job_pool.h"
+#include "platform/stop.h"
 #include "platform/team.h"
 #include "support/run.h"
-#include "support/stop.h"
 
 namespace quintrel {
 

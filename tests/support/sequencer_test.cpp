@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/stop.h"
+#include "platform/stop.h"
 #include "testing/run_fixture.h"
 
 namespace quintrel::testing {
