@@ -32,16 +32,6 @@ void take_value_field(KindFacts& facts, int j, float step, std::string_view colu
   }
 }
 
-bool take_pair_fields(KindFacts& facts, std::string_view time, std::string_view value,
-                      std::string_view column, bool first) {
-  FieldNumber t, a;
-  if (!parse_field_number(time, t)) return false;
-  if (first) facts.first_time = t.value;
-  facts.last_time = t.value;
-  if (parse_field_number(value, a)) facts.take(t.value, a.value, column, value);
-  return true;
-}
-
 int ChannelPeaks::open(const std::string& name) {
   if (lu_ < 0) lu_ = run_.nextlu();
   if (run_.opnfil(lu_, name, "input", 2) != 0) {
@@ -60,32 +50,32 @@ void ChannelPeaks::take_values(const std::string& name, int count, float step,
   run_.units.close(lu_);
 }
 
-void ChannelPeaks::take_pairs(const std::string& name, const std::string& column,
-                              KindFacts& facts) {
-  TextReader& in = run_.units.reader(open(name));
-  std::string_view line;
-  bool first = true;
-  for (bool heading = true; in.next_line(line); heading = false) {
-    if (heading) continue;
-    if (take_pair_fields(facts, field_view(line, 0, kPairField),
-                         field_view(line, kPairField, kPairField), column, first)) {
-      first = false;
-    }
+void PairPeaks::take(std::string_view line, bool heading, KindFacts& facts) {
+  if (heading) {
+    column_ = std::string(trim(field_view(line, kPairField, kPairField)));
+    return;
   }
-  run_.units.close(lu_);
+  take_fields(field_view(line, 0, kPairField), field_view(line, kPairField, kPairField), facts);
+}
+
+void PairPeaks::take_fields(std::string_view time, std::string_view value, KindFacts& facts) {
+  FieldNumber t, a;
+  if (!parse_field_number(time, t)) return;
+  if (first_) facts.first_time = t.value;
+  first_ = false;
+  facts.last_time = t.value;
+  if (parse_field_number(value, a)) facts.take(t.value, a.value, column_, value);
 }
 
 KindFacts& ReadingPeaks::facts(std::string_view kind) {
-  ChannelTable& t = table_;
-  return t.row(t.rows().size() - 1).kind(kind);
+  return table_.row(table_.rows().size() - 1).kind(kind);
 }
 
 void ReadingPeaks::channel(int nVol, bool film, const ChannelHeaders& h, int ntxt, int nrhdr) {
   sink_.channel(nVol, film, h, ntxt, nrhdr);
   nVol_ = nVol;
-  taken_ = 0;
-  // The row is added once the channel is handed on; the pairs come after it.
-  column_ = nVol == 1 && film ? peak_column(nVol, film, 0, h.Ihdr(3)) : "";
+  pairs_ = PairPeaks();
+  pairs_.set_column(peak_column(nVol, film, 0, h.Ihdr(3)));
 }
 
 void ReadingPeaks::block(int kind, int npts, float dt) {
@@ -93,6 +83,7 @@ void ReadingPeaks::block(int kind, int npts, float dt) {
   kind_ = kind;
   step_ = dt;
   taken_ = 0;
+  // The channel's row is added once the channel is handed on, before its blocks.
   column_ = peak_column(nVol_, false, kind, table_.rows().back().station);
 }
 
@@ -112,7 +103,7 @@ void ReadingPeaks::pairs(std::span<const float> times, std::span<const float> ac
     a.clear();
     append_real(t, times[i], static_cast<int>(kPairField), kPairDecimals);
     append_real(a, accs[i], static_cast<int>(kPairField), kPairDecimals);
-    if (take_pair_fields(f, t, a, column_, taken_ == 0)) ++taken_;
+    pairs_.take_fields(t, a, f);
   }
 }
 

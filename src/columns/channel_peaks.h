@@ -1,8 +1,8 @@
 // The peaks of the channel table taken from the files a run has written: a
 // channel temporary file (one value per line at even steps) or a pair file
-// (a time and a value per line). Each file is read once, a line at a time. A
-// reading, which writes no file, takes the same fields as they pass by the
-// same rules, so its peaks are the ones a conversion's table holds.
+// (a time and a value per line), a line at a time. A reading, which writes no
+// file, takes the same fields as they pass by the same rules, so its peaks are
+// the ones a conversion's table holds.
 #pragma once
 
 #include <span>
@@ -25,11 +25,6 @@ std::string peak_column(int nVol, bool film, int kind, int station);
 /// file holds it, at time `step` x (j - 1) as the column files give it.
 void take_value_field(KindFacts& facts, int j, float step, std::string_view column,
                       std::string_view field);
-/// Takes a pair as a line of a pair file holds it: its time and value fields. The first
-/// pair sets the first time, every pair the last; false (nothing taken) when the time
-/// is no number.
-bool take_pair_fields(KindFacts& facts, std::string_view time, std::string_view value,
-                      std::string_view column, bool first);
 
 /// Reads files back for their peaks; keeps its one unit number for the whole run.
 class ChannelPeaks {
@@ -39,13 +34,25 @@ class ChannelPeaks {
   /// under `column`.
   void take_values(const std::string& name, int count, float step, const std::string& column,
                    KindFacts& facts);
-  /// Takes the pairs of the pair file `name` into `facts`, with its first and last time.
-  void take_pairs(const std::string& name, const std::string& column, KindFacts& facts);
 
  private:
   int open(const std::string& name);
   Run& run_;
   int lu_ = -1;
+};
+
+/// The peaks of a pair file taken from its lines one at a time, with its first and
+/// last time; the heading names the column.
+class PairPeaks {
+ public:
+  void take(std::string_view line, bool heading, KindFacts& facts);
+  /// Takes a pair as the pair file's fields write it, under `column`.
+  void take_fields(std::string_view time, std::string_view value, KindFacts& facts);
+  void set_column(std::string column) { column_ = std::move(column); }
+
+ private:
+  std::string column_;
+  bool first_ = true;
 };
 
 /// A reading's V1 and V2 values, handed on to `sink` and taken into the last row of
@@ -69,8 +76,9 @@ class ReadingPeaks : public RecordSink {
   int nVol_ = 0;
   int kind_ = 0;
   float step_ = 0;
-  int taken_ = 0;  // values of the block so far, or pairs of the channel with a time
+  int taken_ = 0;  // values of the block so far
   std::string column_;
+  PairPeaks pairs_;
 };
 
 }  // namespace quintrel

@@ -6,6 +6,7 @@
 #include "batch/batch_report.h"
 #include "columns/channel_peaks.h"
 #include "driver/channel_splitter.h"
+#include "driver/run_extras.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/stop.h"
@@ -48,7 +49,7 @@ std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, 
   std::optional<ReadingPeaks> peaks;
   if (table) peaks.emplace(sink, *table);
   run.sink = peaks ? static_cast<RecordSink*>(&*peaks) : &sink;
-  run.channels = table;
+  RunExtras extras(run, table);
   try {
     // The log the messages go to besides the console, as in a conversion; it is nowhere.
     int lulog = run.nextlu();
