@@ -81,23 +81,11 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
-  // Noted now: a channel that then fails ends the run, which writes no page.
-  if (run_.plot.wanted) {
-    run_.plot.files.push_back({name, PlottedFile::Shape::kPairs, "pairs", {11, 11}, {11, 11}});
-  }
+  written_ = FinishedFile{name, "pairs", CsvLayout{{11, 11}, {11, 11}}, StaChn};
   unreported_ = run_.units.writer(lu_).name();
   // A file that existed goes in turn: a failure before it must find it as it was.
-  bool ahead = !existed && npts > 0 && go_ahead(in, title, npts, StaChn);
-  if (!ahead) {
+  if (existed || npts <= 0 || !go_ahead(in, title, npts, StaChn))
     copy_in_turn(in, npts, StaChn, title);
-  } else if (run_.csv_twins || run_.channels || run_.workbook || ktest >= 1) {
-    // A twin, a sheet or the channel table reads the file back once it is whole, and
-    // trace lines go to the console at once: the run waits for the helper.
-    run_.jobs.settle();
-  }
-  if (run_.csv_twins) twin_summary_ = twin_.write(name, CsvLayout{{11, 11}, {11, 11}}, ktest);
-  if (run_.workbook)
-    run_.workbook->add_file_sheet("pairs " + chn, name, CsvLayout{{11, 11}, {11, 11}});
   if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
   return 0;
 }
@@ -211,7 +199,7 @@ class SameThreadSink : public ByteSink {
 
 }  // namespace
 
-PairFileWriter::PairFileWriter(Run& run) : run_(run), twin_(run) {}
+PairFileWriter::PairFileWriter(Run& run) : run_(run) {}
 
 PairFileWriter::~PairFileWriter() {
   // An interrupted run keeps no pair file it has not reported written.
@@ -311,8 +299,8 @@ void PairFileWriter::report() {
   if (summary_.empty()) return;
   run_.mesag(summary_, 2);
   summary_.clear();
-  if (!twin_summary_.empty()) run_.mesag(twin_summary_, 2);
-  twin_summary_.clear();
+  run_.jobs.settle();  // whole before it is announced
+  run_.news.finished(written_);
 }
 
 }  // namespace quintrel
