@@ -83,6 +83,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
   written_ = FinishedFile{name, "pairs", CsvLayout{{11, 11}, {11, 11}}, StaChn};
   unreported_ = run_.units.writer(lu_).name();
+  run_.outputs.note_rows(unreported_, npts);  // a pair to a row
   // A file that existed goes in turn: a failure before it must find it as it was.
   if (existed || npts <= 0 || !go_ahead(in, title, npts, StaChn))
     copy_in_turn(in, npts, StaChn, title);

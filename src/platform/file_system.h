@@ -129,12 +129,6 @@ class FileSystem {
   }
   /// The folder's name for messages.
   virtual std::string folder_name() { return "."; }
-  /// Removes each of `paths`; failures are ignored. A file system may share the removals
-  /// among up to `helpers` threads besides the caller's.
-  virtual void remove_all(const std::vector<std::string>& paths, std::size_t helpers = 0) {
-    (void)helpers;
-    for (const std::string& p : paths) remove(p);
-  }
 };
 
 /// The spelling under which `name` exists, matching each path component without
@@ -146,8 +140,8 @@ std::string resolve_name(FileSystem& fs, const std::string& name, bool* found = 
 bool matches_pattern(const std::string& name, const std::string& pattern);
 
 /// Deletes the regular files of the current directory that match `pattern`; failures
-/// ignored. The removals may go on `helpers` threads besides the caller's.
-void delete_matching(FileSystem& fs, const std::string& pattern, std::size_t helpers = 0);
+/// ignored.
+void delete_matching(FileSystem& fs, const std::string& pattern);
 
 /// The real file system; relative names are taken from `base` ("" = the process's directory).
 /// One object serves one thread at a time.
@@ -175,33 +169,13 @@ class RealFileSystem : public FileSystem {
   static constexpr const char* kLockName = ".quintrel.lock";
   /// The lock taken through that file, as where the folder cannot be locked.
   std::unique_ptr<FolderLock> lock_with_file(int& err);
-  /// Many files at once on a few threads: freeing their pages is the system's slow part.
-  void remove_all(const std::vector<std::string>& paths, std::size_t helpers = 0) override;
 
  private:
-  /// What tells one state of a directory from another: its identity and times.
-  struct DirStamp {
-    long long dev = 0, ino = 0, mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
-    bool operator==(const DirStamp&) const = default;
-  };
-  /// A directory's names as last read, kept while its stamp is unchanged.
-  struct Listing {
-    std::string dir;  // as list_dir names it, ending in "/" unless empty
-    DirStamp stamp;
-    std::vector<std::string> names;
-  };
   std::string full(const std::string& path) const;
-  bool stamp_of(const std::string& dir, DirStamp& stamp) const;
-  Listing* listing_of(const std::string& dir);
-  /// Brings the listing of `path`'s directory past a change this object made itself
-  /// (`added` a name or took one away), when the directory was as listed before it.
-  void note_change(const std::string& path, const DirStamp& before, bool added);
   /// Checks an open output: a regular file, and not a protected one; `size` gets its size.
   int check_output(int fd, long long* size = nullptr) const;
-  std::unique_ptr<ByteSink> made_sink(int fd, const std::string& path, const DirStamp& before,
-                                      bool listed);
+  std::unique_ptr<ByteSink> made_sink(int fd);
   std::string base_;
-  std::vector<Listing> listings_;
   std::vector<FileId> protected_;
   const Interrupt* stop_ = nullptr;
 };

@@ -288,15 +288,6 @@ bool HeldTemporaries::remove(const std::string& path) {
   return drop(path) || disk_.remove(path);
 }
 
-void HeldTemporaries::remove_all(const std::vector<std::string>& paths, std::size_t helpers) {
-  std::lock_guard<std::mutex> lock(m_);
-  std::vector<std::string> rest;
-  for (const std::string& p : paths) {
-    if (!drop(p)) rest.push_back(p);
-  }
-  if (!rest.empty()) disk_.remove_all(rest, helpers);
-}
-
 std::string HeldTemporaries::native_path(const std::string& path) {
   std::lock_guard<std::mutex> lock(m_);
   return held(path) ? std::string() : disk_.native_path(path);

@@ -18,6 +18,7 @@
 #include "support/file_opener.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
+#include "support/run_report.h"
 #include "support/sequencer.h"
 #include "support/unit_table.h"
 
@@ -50,6 +51,9 @@ struct Run {
   Announcements news;             ///< where the outputs are told to those who follow the run
   Sequencer jobs;                 ///< last: its jobs may hold files of the units
   std::vector<FileId> input_ids;  ///< the input files, which are never written
+  /// What the run tells of itself as it goes: its volume number once the input's first
+  /// line is read, and its header files; the rest is filled as it ends.
+  RunReport report;
   /// Where a reading hands the headers and values; none when null, for a conversion,
   /// which writes files instead.
   RecordSink* sink = nullptr;
