@@ -21,6 +21,7 @@
 #include "driver/record_join.h"
 #include "platform/command_runner.h"
 #include "platform/file_system.h"
+#include "platform/thread_policy.h"
 #include "spectra/v3_conversion.h"
 #include "support/output_names.h"
 #include "support/run.h"
@@ -31,8 +32,9 @@ namespace quintrel {
 
 namespace {
 
-constexpr std::size_t kRemovalHelpers = 7;
 const std::string kLogName = "quintrel.log";
+// Helpers that fill the rows of a column file beside the run's own thread.
+constexpr std::size_t kFillHelpers = 3;
 
 // Words without a file name are a mistake, not a request: the usage text, then a
 // failure that says what was missing.
@@ -157,10 +159,8 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunRep
   run.fs.expect_temporaries(record.inputs.size() > 1 ? record.bytes
                                                      : run.units.reader(luin).source().size_hint());
   // The one decision on threads; the writers follow it, whatever the other words.
-  bool rereadable = run.units.reader(luin).source().rereadable();
-  ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_input(rereadable);
-  run.jobs.set_policy(policy);
-  run.jobs.set_tracing(cl.ktest >= 1);
+  ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_machine();
+  run.shared.set_helpers(policy.at_most(kFillHelpers));
   run.units.set_writes_behind(policy.helpers > 0);
   if (run.workbook) run.workbook->prepare();
   // The page's names are known from the start: a page that could not take its name is
@@ -168,7 +168,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunRep
   if (cl.plot)
     run.opener.writable_name(plot_page_temp_name(run.opener.writable_name(plot_page_name(base))));
 
-  FileDeleter runner(run.fs, run.outputs, policy.at_most(kRemovalHelpers));
+  FileDeleter runner(run.fs, run.outputs);
   ChannelSplitter splitter(run, base, cl.ktest);
   std::span<const std::string> inputs(record.inputs);
   if (splitter.split(luin, inputs.subspan(1)) == ChannelSplitter::Outcome::kResponse) {

@@ -2,7 +2,6 @@
 // pattern naming another directory is refused rather than guessed at.
 #include "platform/command_runner.h"
 
-#include <vector>
 
 #include "platform/file_system.h"
 #include "support/output_files.h"
@@ -15,11 +14,9 @@ int FileDeleter::run(std::string_view command) {
   if (lowered(c.substr(0, 4)) != "del ") return 1;
   std::string_view pattern = trim(c.substr(4));
   if (pattern.empty() || pattern.find('/') != std::string_view::npos) return 1;
-  std::vector<std::string> doomed;
   for (const std::string& path : made_.temporaries()) {
-    if (matches_pattern(path, std::string(pattern)) && fs_.is_regular(path)) doomed.push_back(path);
+    if (matches_pattern(path, std::string(pattern)) && fs_.is_regular(path)) fs_.remove(path);
   }
-  fs_.remove_all(doomed, helpers_);
   return 0;
 }
 

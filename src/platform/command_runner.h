@@ -23,15 +23,12 @@ class CommandRunner {
 /// stays. Failures are ignored.
 class FileDeleter : public CommandRunner {
  public:
-  /// Removals may go side by side on up to `helpers` threads besides the caller's.
-  FileDeleter(FileSystem& fs, const OutputFiles& made, std::size_t helpers = 0)
-      : fs_(fs), made_(made), helpers_(helpers) {}
+  FileDeleter(FileSystem& fs, const OutputFiles& made) : fs_(fs), made_(made) {}
   int run(std::string_view command) override;
 
  private:
   FileSystem& fs_;
   const OutputFiles& made_;
-  std::size_t helpers_;
 };
 
 }  // namespace quintrel

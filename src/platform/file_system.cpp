@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <thread>
 
 #include "platform/fd_files.h"
 #include "platform/interrupt.h"
@@ -70,12 +69,6 @@ class FdSource : public ByteSource {
   bool reads_on_any_thread() const override { return true; }
   long long size_hint() const override { return size_; }
   bool rereadable() const override { return regular_; }
-  std::unique_ptr<ByteSource> reopen_at(long long offset) override {
-    if (!regular_ || offset < 0) return nullptr;
-    int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
-    return std::make_unique<FdSource>(fd, offset, -1, true, stop_);
-  }
 
  private:
   int fd_;
@@ -136,12 +129,10 @@ bool matches_pattern(const std::string& name, const std::string& pattern) {
   return true;
 }
 
-void delete_matching(FileSystem& fs, const std::string& pattern, std::size_t helpers) {
-  std::vector<std::string> doomed;
+void delete_matching(FileSystem& fs, const std::string& pattern) {
   for (const std::string& e : fs.list_dir("")) {
-    if (matches_pattern(e, pattern) && fs.is_regular(e)) doomed.push_back(e);
+    if (matches_pattern(e, pattern) && fs.is_regular(e)) fs.remove(e);
   }
-  fs.remove_all(doomed, helpers);
 }
 
 std::string RealFileSystem::full(const std::string& path) const {
@@ -267,29 +258,6 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
   bool regular = stated && S_ISREG(st.st_mode);
   long long size = regular ? static_cast<long long>(st.st_size) : -1;
   return std::make_unique<FdSource>(fd, -1, size, regular, stop_);
-}
-
-void RealFileSystem::remove_all(const std::vector<std::string>& paths, std::size_t helpers) {
-  // Removing a file gives its pages back, which takes longer than the removal itself
-  // and goes on side by side for different files.
-  constexpr std::size_t kFew = 8, kMostThreads = 8;
-  std::size_t threads = std::min(kMostThreads, helpers + 1);
-  if (paths.size() < kFew || threads < 2) {
-    FileSystem::remove_all(paths);
-    return;
-  }
-  std::vector<std::string> full_paths;
-  for (const std::string& p : paths) full_paths.push_back(full(p));
-  auto share = [&](std::size_t k) {
-    for (std::size_t i = k; i < full_paths.size(); i += threads) ::unlink(full_paths[i].c_str());
-  };
-  {
-    std::vector<std::jthread> others;
-    for (std::size_t k = 1; k < threads; ++k) others.emplace_back(share, k);
-    share(0);
-  }
-  // The directories changed under the listings: they are read again when next asked for.
-  listings_.clear();
 }
 
 bool RealFileSystem::remove(const std::string& path) {

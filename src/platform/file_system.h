@@ -47,12 +47,6 @@ class ByteSource {
   virtual bool reads_on_any_thread() const { return false; }
   /// The file's size when known when opened, else -1: a hint for buffers.
   virtual long long size_hint() const { return -1; }
-  /// A source of its own over the same file from byte `offset` on, to be read on any
-  /// thread; null where the platform gives none.
-  virtual std::unique_ptr<ByteSource> reopen_at(long long offset) {
-    (void)offset;
-    return nullptr;
-  }
   /// False when opening the file again would not give its bytes again from the start,
   /// as for a pipe, whose bytes are gone once read.
   virtual bool rereadable() const { return true; }
@@ -129,12 +123,6 @@ class FileSystem {
   }
   /// The folder's name for messages.
   virtual std::string folder_name() { return "."; }
-  /// Removes each of `paths`; failures are ignored. A file system may share the removals
-  /// among up to `helpers` threads besides the caller's.
-  virtual void remove_all(const std::vector<std::string>& paths, std::size_t helpers = 0) {
-    (void)helpers;
-    for (const std::string& p : paths) remove(p);
-  }
 };
 
 /// The spelling under which `name` exists, matching each path component without
@@ -146,8 +134,8 @@ std::string resolve_name(FileSystem& fs, const std::string& name, bool* found = 
 bool matches_pattern(const std::string& name, const std::string& pattern);
 
 /// Deletes the regular files of the current directory that match `pattern`; failures
-/// ignored. The removals may go on `helpers` threads besides the caller's.
-void delete_matching(FileSystem& fs, const std::string& pattern, std::size_t helpers = 0);
+/// ignored.
+void delete_matching(FileSystem& fs, const std::string& pattern);
 
 /// The real file system; relative names are taken from `base` ("" = the process's directory).
 /// One object serves one thread at a time.
@@ -175,8 +163,6 @@ class RealFileSystem : public FileSystem {
   static constexpr const char* kLockName = ".quintrel.lock";
   /// The lock taken through that file, as where the folder cannot be locked.
   std::unique_ptr<FolderLock> lock_with_file(int& err);
-  /// Many files at once on a few threads: freeing their pages is the system's slow part.
-  void remove_all(const std::vector<std::string>& paths, std::size_t helpers = 0) override;
 
  private:
   /// What tells one state of a directory from another: its identity and times.

@@ -53,9 +53,6 @@ class HeldSource : public ByteSource {
   int error() const override { return 0; }
   bool reads_on_any_thread() const override { return true; }
   long long size_hint() const override { return static_cast<long long>(bytes_->size); }
-  std::unique_ptr<ByteSource> reopen_at(long long offset) override {
-    return std::make_unique<HeldSource>(bytes_, static_cast<std::size_t>(std::max(0LL, offset)));
-  }
 
  private:
   std::shared_ptr<const HeldTemporaries::Pieces> bytes_;  // closed: no longer written
@@ -286,15 +283,6 @@ void HeldTemporaries::expect_temporaries(long long bytes) {
 bool HeldTemporaries::remove(const std::string& path) {
   std::lock_guard<std::mutex> lock(m_);
   return drop(path) || disk_.remove(path);
-}
-
-void HeldTemporaries::remove_all(const std::vector<std::string>& paths, std::size_t helpers) {
-  std::lock_guard<std::mutex> lock(m_);
-  std::vector<std::string> rest;
-  for (const std::string& p : paths) {
-    if (!drop(p)) rest.push_back(p);
-  }
-  if (!rest.empty()) disk_.remove_all(rest, helpers);
 }
 
 std::string HeldTemporaries::native_path(const std::string& path) {

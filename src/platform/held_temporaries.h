@@ -51,7 +51,6 @@ class HeldTemporaries : public FileSystem {
   void never_write(const FileId& id) override { disk_.never_write(id); }
   std::unique_ptr<FolderLock> lock_folder(int& err) override { return disk_.lock_folder(err); }
   std::string folder_name() override { return disk_.folder_name(); }
-  void remove_all(const std::vector<std::string>& paths, std::size_t helpers = 0) override;
 
   /// Writes the files still held to the disk under their names (a failure removes the
   /// partial file there); the end of every run.

@@ -38,7 +38,6 @@ int ErrorCounter::nerrmsg(std::string_view text, int code, std::string_view wher
     control(text, code);
     return 0;
   }
-  if (code > 0) run_.jobs.settle();
   if (code == 0) {
     if (!text.empty() && text[0] == '*') return stars_;
     if (!text.empty() && text[0] == '#') return hashes_;

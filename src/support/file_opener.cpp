@@ -178,7 +178,6 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
       run_.log.error("*Opnfil: Output file already exists, and overwrite not requested: " + shown);
     }
     if (opnErr == kOpenOk) {
-      run_.jobs.creating(path, found);  // after the jobs before it, should one fail
       auto sink = use == kTemporary ? run_.fs.create_temporary(path, err)
                                     : run_.fs.open_write(path, false, err);
       refuse_if(err, name, path);

@@ -12,12 +12,12 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
+#include "platform/shared_work.h"
 #include "support/error_counter.h"
 #include "support/file_opener.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
 #include "support/plot_notes.h"
-#include "support/sequencer.h"
 #include "support/stop.h"
 #include "support/unit_table.h"
 
@@ -35,8 +35,7 @@ struct Run {
         interrupt(interrupt_),
         opener(*this),
         log(*this),
-        errors(*this),
-        jobs(*this) {}
+        errors(*this) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -49,7 +48,7 @@ struct Run {
   FileOpener opener;
   MessageLog log;
   ErrorCounter errors;
-  Sequencer jobs;          ///< last: its jobs may hold files of the units
+  SharedWork shared;       ///< helper threads of the work shared out; none in turn
   bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
   PlotNotes plot;          ///< what the plot page needs; noted only with the "plot" word
   /// The table the converters fill with each channel's facts and peaks; none when null,

@@ -260,7 +260,7 @@ TEST(HeldTemporaries, WritersOnManyThreadsEachGetTheirWholeFile) {
   EXPECT_LE(fs.held_bytes(), 12 * kPiece);
   EXPECT_GT(fs.held_bytes(), 0u);
   sinks.clear();
-  fs.remove_all(names);
+  for (const std::string& name : names) fs.remove(name);
   EXPECT_EQ(fs.held_bytes(), 0u);
   EXPECT_TRUE(disk.list_dir("").empty()) << "every file, held or moved, is gone";
 }
