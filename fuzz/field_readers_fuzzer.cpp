@@ -16,7 +16,7 @@
 #include "doubles/memory_file_system.h"
 #include "fuzz_check.h"
 #include "platform/text_file.h"
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 
 using quintrel::fuzz::require;
 
@@ -71,6 +71,26 @@ void check_real_field_copy(std::string_view field, int width, int implied) {
     std::string stepwise = "x";
     quintrel::append_real(stepwise, v, width, decimals);
     require(direct == stepwise, "append_real_field writes what append_real writes");
+  }
+}
+
+// The float reader, the double of a value and the canonical text are one scanner's:
+// a field is a number for all of them or for none (short of a range one lacks).
+void check_one_scanner(std::string_view field) {
+  std::string text;
+  bool number = quintrel::append_number_text(text, field);
+  float f = 0;
+  bool real = quintrel::parse_real_field(field, 0, f);
+  bool blank = field.find_first_not_of(' ') == std::string_view::npos;
+  require(!(real && !blank) || number, "a real field is the scanner's number");
+  double d = 0;
+  bool value = quintrel::field_double(field, d);
+  require(!value || number, "a value is the scanner's number");
+  if (value && std::fabs(d) < 1e38) require(real, "a number in float range is a real field");
+  if (value && real) {
+    require(static_cast<float>(d) == f ||
+                std::fabs(static_cast<double>(f) - d) <= 1e-7 * std::fabs(d) + 1e-37,
+            "the float and the double of a field agree");
   }
 }
 
@@ -195,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_int(text, width);
   check_real(text, width, implied);
   check_real_field_copy(text, width, implied);
+  check_one_scanner(text);
   check_fields_as_lines(text, width);
   check_lists(text, width, implied);
   check_copied_reals(text, width, implied);

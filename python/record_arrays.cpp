@@ -1,37 +1,16 @@
 #include "record_arrays.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "columns/channel_table.h"
-#include "columns/csv_twin.h"
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 
 namespace quintrel {
 
 double field_value(std::string_view field) {
-  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-  const char* p = field.data();
-  const char* end = p + field.size();
-  while (p < end && *p == ' ') ++p;
-  while (end > p && end[-1] == ' ') --end;
-  if (p == end) return kNone;
-  std::string_view t(p, static_cast<std::size_t>(end - p));
-  // Most fields are a plain number as they stand: read straight from the line.
-  if (*p == '+') ++p;
-  char c = p < end ? *p : ' ';
-  if ((c >= '0' && c <= '9') || c == '.' || c == '-') {
-    double value = 0;
-    auto [at, ec] = std::from_chars(p, end, value);
-    if (ec == std::errc() && at == end) return value;
-  }
-  std::string number;
-  append_csv_value(number, t);
   double value = 0;
-  end = number.data() + number.size();
-  auto [at, ec] = std::from_chars(number.data(), end, value);
-  return !number.empty() && ec == std::errc() && at == end ? value : kNone;
+  return field_double(field, value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 double as_pair_file_shows(float t) {

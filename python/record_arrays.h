@@ -53,8 +53,9 @@ class RecordArrays : public RecordSink {
   std::vector<double>* block_ = nullptr;
 };
 
-/// A field's number as the CSV twin writes it (blanks ignored, "D" and bare-sign
-/// exponents taken); NaN for a blank field, a row of asterisks or any other text.
+/// A field's number as the program's one scanner reads it (blanks ignored, "D" and
+/// bare-sign exponents taken); NaN for a blank field, a row of asterisks or any other
+/// text.
 double field_value(std::string_view field);
 
 /// `t` as a pair file shows it (11 characters, 3 decimals), read back.

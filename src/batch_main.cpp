@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/batch_options.h"
-#include "driver/batch_runner.h"
-#include "driver/batch_signals.h"
+#include "batch/batch_options.h"
+#include "batch/batch_runner.h"
+#include "batch/batch_signals.h"
 #include "driver/version.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include "columns/channel_peaks.h"
 
 #include "columns/channel_table.h"
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "columns/csv_twin.h"
-#include "support/fixed_io.h"
+#include "csv/csv_twin.h"
+#include "support/fixed_io/fixed_io.h"
 
 namespace quintrel {
 

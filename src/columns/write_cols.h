@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "columns/csv_twin.h"
+#include "csv/csv_twin.h"
 
 namespace quintrel {
 

@@ -13,7 +13,7 @@
 
 #include "columns/channel_table.h"
 #include "driver/v2_blocks.h"
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"

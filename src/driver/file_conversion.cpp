@@ -3,7 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/batch_convert.h"
+#include "batch/batch_convert.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"

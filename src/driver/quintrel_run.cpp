@@ -14,19 +14,19 @@
 
 #include "columns/channel_table.h"
 #include "columns/hdr_file.h"
-#include "columns/plot_page.h"
-#include "columns/workbook.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
 #include "driver/record_join.h"
 #include "platform/command_runner.h"
 #include "platform/file_system.h"
 #include "platform/thread_policy.h"
+#include "plot/plot_page.h"
 #include "spectra/v3_conversion.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"
+#include "workbook/workbook.h"
 
 namespace quintrel {
 

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/batch_report.h"
+#include "batch/batch_report.h"
 #include "driver/channel_splitter.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"

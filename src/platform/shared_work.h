@@ -37,7 +37,7 @@ class SharedWork {
   const std::function<void(std::size_t)>* part_ = nullptr;
   std::size_t parts_ = 0;  // parts of the current work
   // Also read without the lock, while polling:
-  std::atomic<std::size_t> pending_{0};     // helper parts not yet finished
+  std::atomic<std::size_t> pending_{0};      // helper parts not yet finished
   std::atomic<unsigned long long> work_{0};  // number of the current work
   bool quit_ = false;
   std::vector<std::thread> threads_;

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "columns/workbook.h"
-#include "support/fixed_io.h"
+#include "workbook/workbook.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/stop.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "columns/csv_twin.h"
+#include "csv/csv_twin.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {

@@ -17,7 +17,7 @@
 #include "spectra/spectra_file_writer.h"
 #include "spectra/v3_conversion_state.h"
 #include "spectra/word_and_status_check.h"
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"

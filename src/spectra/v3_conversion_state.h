@@ -11,7 +11,7 @@
 
 #include "spectra/spectra_file_writer.h"
 #include "spectra/word_and_status_check.h"
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/where.h"
 #include "volume/volume_layout.h"

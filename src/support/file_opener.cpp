@@ -8,7 +8,7 @@
 
 #include "platform/interrupt.h"
 #include "platform/output_rule.h"
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/stop.h"
 #include "support/text.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/text.h"
 #include "support/where.h"

@@ -5,19 +5,19 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/shared_work.h"
+#include "plot/plot_notes.h"
 #include "support/error_counter.h"
 #include "support/file_opener.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
-#include "support/plot_notes.h"
 #include "support/stop.h"
 #include "support/unit_table.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/text.h"
 
 namespace quintrel {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 #include "support/where.h"
 
 namespace quintrel {

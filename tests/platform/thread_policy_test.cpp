@@ -10,7 +10,10 @@ TEST(ThreadPolicyTest, HelpersFollowProcessors) {
     std::size_t processors;
     std::size_t helpers;
   } cases[] = {
-      {1, 0}, {2, 1}, {16, 15}, {0, 0},
+      {1, 0},
+      {2, 1},
+      {16, 15},
+      {0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ThreadPolicy::for_run(c.processors).helpers, c.helpers)

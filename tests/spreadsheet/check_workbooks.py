@@ -49,8 +49,12 @@ FIELD = re.compile(r"([+-]?)(\d*)(?:\.(\d*))?(?:(?:[EeDd] *([+-]?) *|([+-]))(\d+
 
 
 def field_shape(text):
-    """(value, decimals, significant, exponent digits) of a number field, or None."""
-    t = text.strip(" ")
+    """(value, decimals, significant, exponent digits) of a number field, or None.
+
+    Blanks inside a field are ignored, as the fixed-column reader ignores them:
+    "- .2091E02" is -20.91 and "5.52 E 01" is 55.2, each with its own digits.
+    """
+    t = text.replace(" ", "")
     m = FIELD.fullmatch(t)
     if not t or not m or not (m.group(2) or m.group(3)):
         return None

@@ -1,4 +1,4 @@
-#include "support/fixed_io.h"
+#include "support/fixed_io/fixed_io.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,48 @@
+// Column k holds the x in [x0 + k w, x0 + (k + 1) w), w the range over the
+// column count; x1 itself falls in the last column. The order of the two
+// extremes is kept so that the line drawn through the columns follows the trace.
+#include "plot/pixel_columns.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quintrel {
+
+PixelColumns::PixelColumns(double x0, double x1, int columns)
+    : x0_(x0), cols_(static_cast<std::size_t>(std::max(columns, 1))) {
+  double range = x1 - x0;
+  scale_ = range > 0 ? static_cast<double>(cols_.size()) / range : 0;
+}
+
+void PixelColumns::add(double x, float y) {
+  double at = std::floor((x - x0_) * scale_);
+  std::size_t k = 0;
+  if (at >= static_cast<double>(cols_.size())) {
+    k = cols_.size() - 1;
+  } else if (at > 0) {
+    k = static_cast<std::size_t>(at);
+  }
+  Column& c = cols_[k];
+  if (!c.taken) {
+    c = Column{y, y, true, true};
+  } else if (y < c.lo) {
+    c.lo = y;
+    c.lo_first = false;
+  } else if (y > c.hi) {
+    c.hi = y;
+    c.lo_first = true;
+  }
+}
+
+std::vector<PixelSpan> PixelColumns::spans() const {
+  std::vector<PixelSpan> out;
+  for (std::size_t k = 0; k < cols_.size(); ++k) {
+    const Column& c = cols_[k];
+    if (!c.taken) continue;
+    int column = static_cast<int>(k);
+    out.push_back(c.lo_first ? PixelSpan{column, c.lo, c.hi} : PixelSpan{column, c.hi, c.lo});
+  }
+  return out;
+}
+
+}  // namespace quintrel

@@ -1,0 +1,60 @@
+// The plot page of a run: one self-contained HTML file, written after every
+// other output, that shows the record (its identification, a panel of traces
+// or spectra per file drawn, the channels, links to every file the run wrote).
+// It is written under a temporary name and takes its own name once it is whole;
+// a run that fails removes it, so a failed run never leaves a page that claims
+// a whole record.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plot/plot_svg.h"
+#include "plot/plot_notes.h"
+
+namespace quintrel {
+
+struct KindFacts;
+struct Run;
+class TextReader;
+
+/// The page's name for the input `infile`: its stem + ".html", as every output's name.
+std::string plot_page_name(const std::string& infile);
+/// The name the page is written under until the run has ended well.
+std::string plot_page_temp_name(const std::string& page);
+
+/// A link to the file `name`: bytes other than letters, digits and "._~/-" percent-encoded.
+std::string file_href(const std::string& name);
+
+/// Cuts `line` at `widths` (the extra characters of a long line go to the first field,
+/// missing ones are blanks) into `fields`, trimmed of blanks.
+void cut_fields(std::string_view line, const std::vector<int>& widths,
+                std::vector<std::string_view>& fields);
+
+class Progress;
+
+class PlotPage {
+ public:
+  explicit PlotPage(Run& run) : run_(run) {}
+  /// Writes the page of the run so far under its temporary name, gives it its name and
+  /// logs it; `nVol` is the volume number. A page that cannot be written ends the run.
+  void write(const std::string& infile, int nVol, int ktest);
+
+ private:
+  TimePanel time_panel(const PlottedFile& file, const std::string& title, Progress& progress);
+  SpectrumPanel spectrum_panel(const PlottedFile& file, const std::string& title,
+                               Progress& progress);
+  TextReader& open_back(const std::string& name);
+  /// The channel table's facts of the column headed `heading` in a file of `kind`.
+  const KindFacts* table_facts(const std::string& kind, const std::string& heading) const;
+  std::string kind_unit(const std::string& kind) const;
+  void head(std::string& out, const std::string& infile, int nVol);
+  void channel_table(std::string& out);
+  void files_list(std::string& out);
+  Run& run_;
+  int lu_in_ = -1;
+  int lu_out_ = -1;
+};
+
+}  // namespace quintrel
