@@ -8,9 +8,9 @@
 #include <set>
 
 #include "batch/batch_archives.h"
-#include "driver/volume_files.h"
 #include "platform/zip_members.h"
-#include "test_support.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 
 #include "batch/batch_convert.h"
 #include "batch/batch_report.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace fs = std::filesystem;
 

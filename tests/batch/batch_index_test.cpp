@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "doubles/memory_file_system.h"
 #include "batch/batch_options.h"
 #include "batch/batch_report.h"
-#include "driver/volume_files.h"
-#include "test_support.h"
+#include "doubles/memory_file_system.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "driver/volume_files.h"
-#include "test_support.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace fs = std::filesystem;
 

@@ -10,10 +10,10 @@
 #include "batch/batch_folder.h"
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
-#include "driver/volume_files.h"
 #include "spectra/v3_builder.h"
 #include "support/text.h"
-#include "test_support.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace fs = std::filesystem;
 

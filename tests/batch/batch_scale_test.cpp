@@ -15,8 +15,8 @@
 
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
-#include "driver/volume_files.h"
-#include "test_support.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +60,8 @@ TEST(BatchScale, DescriptorsAndMemoryStayFlat) {
     if (::chdir(dir.path().c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) ::_exit(126);
     // A sanitizer build would hold freed blocks back for a while, which looks like growth.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string options = std::string(asan ? asan : "") +
-                          ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+    std::string options =
+        std::string(asan ? asan : "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
     ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     std::vector<char*> argv;
     std::string prog = QUINTREL_BATCH_BINARY;

@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "batch/batch_folder.h"
-#include "driver/volume_files.h"
-#include "e2e/in_process.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace fs = std::filesystem;
 

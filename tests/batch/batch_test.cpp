@@ -11,7 +11,7 @@
 #include "batch/batch_report.h"
 #include "platform/redirect_file_system.h"
 #include "support/text.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace quintrel::testing {
 namespace {

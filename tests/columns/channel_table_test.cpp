@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "driver/channel_splitter.h"
-#include "driver/volume_files.h"
 #include "platform/command_runner.h"
 #include "spectra/v3_builder.h"
 #include "spectra/v3_conversion.h"
 #include "support/text.h"
+#include "testing/volume_files.h"
 
 namespace quintrel {
 namespace {

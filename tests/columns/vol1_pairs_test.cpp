@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "driver/volume_files.h"
 #include "support/stop.h"
+#include "testing/volume_files.h"
 
 namespace quintrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "driver/volume_files.h"
 #include "support/stop.h"
+#include "testing/volume_files.h"
 
 namespace quintrel {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "columns/vol1_pairs.h"
 #include "columns/write_cols.h"
-#include "driver/volume_files.h"
 #include "spectra/spectra_file_writer.h"
 #include "support/stop.h"
+#include "testing/volume_files.h"
 
 namespace quintrel {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "doubles/memory_file_system.h"
-#include "driver/volume_files.h"
-#include "e2e/in_process.h"
 #include "support/text.h"
+#include "testing/in_process.h"
+#include "testing/volume_files.h"
 
 namespace quintrel {
 namespace {

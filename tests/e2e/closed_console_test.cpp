@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "e2e/in_process.h"
-#include "e2e/spawned.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/spawned.h"
+#include "testing/test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 
 #include <thread>
 
-#include "e2e/in_process.h"
 #include "platform/file_system.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/test_support.h"
 
 namespace quintrel::testing {
 namespace {

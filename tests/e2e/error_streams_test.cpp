@@ -3,8 +3,8 @@
 // everything that tells why a run failed on the other.
 #include <gtest/gtest.h>
 
-#include "driver/volume_files.h"
-#include "test_support.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace quintrel::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <regex>
 
-#include "e2e/in_process.h"
 #include "support/text.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -7,10 +7,8 @@
 
 #include <cerrno>
 
-#include "doubles/faulty_file_system.h"
-#include "doubles/memory_file_system.h"
-#include "e2e/in_process.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/test_support.h"
 
 namespace quintrel::testing {
 namespace {
@@ -49,28 +47,6 @@ int error_for(FileOp op) {
   return EIO;
 }
 
-struct Outcome {
-  InProcessResult result;
-  std::map<std::string, std::string> files;
-  std::vector<FileOpRecord> trace;
-  std::vector<FileOpRecord> failures;
-};
-
-// Runs the conversion of `input` with the faults `arm` sets up.
-template <typename Arm>
-Outcome convert(const std::string& input, Arm arm) {
-  MemoryFileSystem mem;
-  mem.files()["quake.v0"] = input;
-  FaultyFileSystem fs(mem);
-  arm(fs);
-  Outcome o;
-  o.result = run_in_process(fs, kWords);
-  o.files = mem.files();
-  o.trace = fs.trace();
-  o.failures = fs.failures();
-  return o;
-}
-
 std::string describe(const Case& c, const FileOpRecord& op) {
   return c.label + ": " + file_op_name(op.op) + " #" + std::to_string(op.nth) + " (" + op.path +
          ")";
@@ -83,8 +59,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // The checks every broken run must pass; `clean` is the same conversion without faults.
-void check_broken_run(const Case& c, const FileOpRecord& op, const Outcome& clean,
-                      const Outcome& broken) {
+void check_broken_run(const Case& c, const FileOpRecord& op, const FaultyRun& clean,
+                      const FaultyRun& broken) {
   const std::string what = describe(c, op);
   ASSERT_FALSE(broken.failures.empty()) << what << ": the fault was never reached";
   const std::string& failed = broken.failures.front().path;
@@ -115,11 +91,12 @@ void check_broken_run(const Case& c, const FileOpRecord& op, const Outcome& clea
 
 TEST(FaultInjection, EveryFailingOperationEndsTheRunWithAMessageNamingTheFile) {
   for (const Case& c : cases()) {
-    Outcome clean = convert(c.input, [](FaultyFileSystem&) {});
+    FaultyRun clean = run_with_faults(c.input, kWords);
     ASSERT_FALSE(clean.trace.empty()) << c.label;
     for (const FileOpRecord& op : clean.trace) {
-      Outcome broken = convert(
-          c.input, [&](FaultyFileSystem& fs) { fs.fail_once(op.op, op.nth, error_for(op.op)); });
+      FaultyRun broken = run_with_faults(c.input, kWords, [&](FaultyFileSystem& fs) {
+        fs.fail_once(op.op, op.nth, error_for(op.op));
+      });
       check_broken_run(c, op, clean, broken);
       if (::testing::Test::HasFatalFailure()) return;
     }
@@ -128,11 +105,12 @@ TEST(FaultInjection, EveryFailingOperationEndsTheRunWithAMessageNamingTheFile) {
 
 TEST(FaultInjection, AFullDiskFromAnyWriteOnEndsTheRunTheSameWay) {
   for (const Case& c : cases()) {
-    Outcome clean = convert(c.input, [](FaultyFileSystem&) {});
+    FaultyRun clean = run_with_faults(c.input, kWords);
     for (const FileOpRecord& op : clean.trace) {
       if (op.op != FileOp::kWrite) continue;
-      Outcome broken = convert(
-          c.input, [&](FaultyFileSystem& fs) { fs.fail_from(FileOp::kWrite, op.nth, ENOSPC); });
+      FaultyRun broken = run_with_faults(c.input, kWords, [&](FaultyFileSystem& fs) {
+        fs.fail_from(FileOp::kWrite, op.nth, ENOSPC);
+      });
       check_broken_run(c, op, clean, broken);
       if (::testing::Test::HasFatalFailure()) return;
     }
@@ -141,7 +119,7 @@ TEST(FaultInjection, AFullDiskFromAnyWriteOnEndsTheRunTheSameWay) {
 
 TEST(FaultInjection, TheCleanRunsSucceedWhereTheInputIsAVolumeFile) {
   for (const Case& c : cases()) {
-    Outcome clean = convert(c.input, [](FaultyFileSystem&) {});
+    FaultyRun clean = run_with_faults(c.input, kWords);
     EXPECT_EQ(clean.result.status, c.input == kNotVolume ? 1 : 0) << c.label << "\n"
                                                                   << clean.result.console;
     EXPECT_TRUE(clean.failures.empty()) << c.label;

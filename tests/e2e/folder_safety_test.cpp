@@ -11,9 +11,9 @@
 
 #include <filesystem>
 
-#include "e2e/in_process.h"
-#include "e2e/spawned.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/spawned.h"
+#include "testing/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -36,8 +36,7 @@ bool has_line(const std::string& text, const std::string& line) {
 // An exclusive lock on the folder, as a run holds it.
 class HeldLock {
  public:
-  explicit HeldLock(const std::string& dir)
-      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY)) {
+  explicit HeldLock(const std::string& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY)) {
     if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("lock");
   }
   ~HeldLock() { ::close(fd_); }

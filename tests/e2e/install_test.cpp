@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace quintrel::testing {
 namespace {

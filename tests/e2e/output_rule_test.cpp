@@ -13,9 +13,9 @@
 
 #include <filesystem>
 
-#include "e2e/in_process.h"
-#include "e2e/spawned.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/spawned.h"
+#include "testing/test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/volume_files.h"
-#include "test_support.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace quintrel::testing {
 namespace {

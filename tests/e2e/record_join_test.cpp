@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "e2e/in_process.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/test_support.h"
 
 namespace quintrel::testing {
 namespace {

@@ -17,10 +17,10 @@
 #include <functional>
 #include <thread>
 
-#include "e2e/in_process.h"
-#include "e2e/spawned.h"
 #include "platform/file_system.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/spawned.h"
+#include "testing/test_support.h"
 
 namespace fs = std::filesystem;
 

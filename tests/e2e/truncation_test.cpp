@@ -11,7 +11,7 @@
 #include <set>
 
 #include "doubles/memory_file_system.h"
-#include "e2e/in_process.h"
+#include "testing/in_process.h"
 
 namespace quintrel::testing {
 namespace {

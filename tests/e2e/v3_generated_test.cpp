@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "spectra/v3_builder.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace quintrel::testing {
 namespace {

@@ -11,7 +11,8 @@
 #include "driver/quintrel_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "test_support.h"
+#include "testing/e2e_case.h"
+#include "testing/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -220,27 +221,20 @@ std::string without_workbook_line(const std::string& text, int& found) {
 // exit status but for the workbook, which a completed conversion adds (and its log line).
 TEST(WorkbookRun, EveryFixtureEndsAsWithoutTheWord) {
   QUINTREL_SKIP_WITHOUT_WORKBOOKS();
-  fs::path root = fs::path(QUINTREL_TEST_DATA) / "e2e";
   int converted = 0;
-  for (const auto& e : fs::directory_iterator(root)) {
-    fs::path dir = e.path();
-    std::string name = dir.filename().string();
-    if (!fs::exists(dir / "input")) continue;
+  for (const std::string& name : e2e_case_names()) {
+    E2eCase c = e2e_case(name);
+    if (c.inputs.empty() || c.words.empty()) continue;
     ScratchDir scratch;
-    for (const auto& [file, bytes] : read_tree((dir / "input").string()))
-      scratch.write(file, bytes);
-    std::vector<std::string> words;
-    if (fs::exists(dir / "args")) words = lines_of(read_file((dir / "args").string()));
-    if (words.empty()) continue;
+    for (const auto& [file, bytes] : c.inputs) scratch.write(file, bytes);
+    std::vector<std::string> words = c.words;
     words.push_back("xlsx");
-    std::string input = fs::exists(dir / "stdin") ? read_file((dir / "stdin").string()) : "";
-    ProgramResult r = run_program(scratch.path(), words, input);
-    EXPECT_EQ(std::to_string(r.status) + "\n", read_file((dir / "status").string())) << name;
+    ProgramResult r = run_program(scratch.path(), words, c.stdin_text);
+    EXPECT_EQ(std::to_string(r.status) + "\n", c.status) << name;
     int shown = 0, logged = 0;
-    EXPECT_EQ(without_workbook_line(r.out, shown), read_file((dir / "stdout").string())) << name;
-    std::string want_err = fs::exists(dir / "stderr") ? read_file((dir / "stderr").string()) : "";
-    EXPECT_EQ(r.err, want_err) << name;
-    std::map<std::string, std::string> want = read_tree((dir / "expected").string());
+    EXPECT_EQ(without_workbook_line(r.out, shown), c.stdout_text) << name;
+    EXPECT_EQ(r.err, c.stderr_text) << name;
+    std::map<std::string, std::string> want = c.after();
     std::map<std::string, std::string> got = read_tree(scratch.path());
     std::string workbook;
     for (const auto& [file, bytes] : got) {

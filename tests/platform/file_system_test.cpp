@@ -10,7 +10,7 @@
 #include "platform/command_runner.h"
 #include "support/output_files.h"
 #include "support/output_names.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace quintrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "doubles/memory_file_system.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace quintrel::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "support/output_files.h"
-#include "test_support.h"
+#include "testing/test_support.h"
 
 namespace quintrel {
 namespace {

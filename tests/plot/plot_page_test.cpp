@@ -7,10 +7,8 @@
 
 #include <cerrno>
 
-#include "doubles/faulty_file_system.h"
-#include "doubles/memory_file_system.h"
-#include "driver/volume_files.h"
-#include "e2e/in_process.h"
+#include "testing/in_process.h"
+#include "testing/volume_files.h"
 
 namespace quintrel::testing {
 namespace {
@@ -34,31 +32,8 @@ std::string small_v2() {
   return volume_file(chans);
 }
 
-struct PageRun {
-  InProcessResult result;
-  std::map<std::string, std::string> files;
-  std::vector<FileOpRecord> trace;
-};
-
-template <typename Arm>
-PageRun convert(const std::string& input, std::vector<std::string> words, Arm arm) {
-  MemoryFileSystem mem;
-  mem.files()["quake.v2"] = input;
-  FaultyFileSystem fs(mem);
-  arm(fs);
-  PageRun r;
-  r.result = run_in_process(fs, words);
-  r.files = mem.files();
-  r.trace = fs.trace();
-  return r;
-}
-
-PageRun convert(const std::string& input, std::vector<std::string> words) {
-  return convert(input, std::move(words), [](FaultyFileSystem&) {});
-}
-
 TEST(PlotPageTest, ThePageShowsTheRecordItsTracesTableAndFiles) {
-  PageRun r = convert(small_v2(), {"quake.v2", "plot", "overwrite"});
+  FaultyRun r = run_with_faults(small_v2(), {"quake.v2", "plot", "overwrite"});
   ASSERT_EQ(r.result.status, 0) << r.result.console;
   std::vector<std::string> lines = split_lines(r.result.console);
   EXPECT_EQ(lines.back(), "File quake.html written with 3 panels of plots.");
@@ -121,8 +96,8 @@ TEST(PlotPageTest, ThePageShowsTheRecordItsTracesTableAndFiles) {
 }
 
 TEST(PlotPageTest, WithoutTheWordTheRunIsUnchanged) {
-  PageRun plain = convert(small_v2(), {"quake.v2"});
-  PageRun plotted = convert(small_v2(), {"quake.v2", "--plot"});
+  FaultyRun plain = run_with_faults(small_v2(), {"quake.v2"});
+  FaultyRun plotted = run_with_faults(small_v2(), {"quake.v2", "--plot"});
   ASSERT_EQ(plain.result.status, 0);
   ASSERT_EQ(plotted.result.status, 0);
   const std::string line = "File quake.html written with 3 panels of plots.\n";
@@ -188,7 +163,7 @@ TEST(PlotPageTest, APageThatCannotBeWrittenEndsTheRunNamingIt) {
       {"read back", FileOp::kOpenRead, "quake.dis", EACCES,
        "Could not read back \"quake.dis\" to draw it"},
   };
-  PageRun clean = convert(small_v2(), {"quake.v2", "plot"});
+  FaultyRun clean = run_with_faults(small_v2(), {"quake.v2", "plot"});
   for (const Case& c : cases) {
     // The first operation of that kind on that file, found in the run without faults.
     long nth = 0;
@@ -199,8 +174,8 @@ TEST(PlotPageTest, APageThatCannotBeWrittenEndsTheRunNamingIt) {
       }
     }
     ASSERT_GT(nth, 0) << c.what;
-    PageRun r = convert(small_v2(), {"quake.v2", "plot"},
-                        [&](FaultyFileSystem& fs) { fs.fail_once(c.op, nth, c.err); });
+    FaultyRun r = run_with_faults(small_v2(), {"quake.v2", "plot"},
+                                  [&](FaultyFileSystem& fs) { fs.fail_once(c.op, nth, c.err); });
     EXPECT_EQ(r.result.status, 1) << c.what;
     EXPECT_NE(r.result.console.find(c.message), std::string::npos) << c.what << "\n"
                                                                    << r.result.console;
@@ -213,12 +188,12 @@ TEST(PlotPageTest, APageThatCannotBeWrittenEndsTheRunNamingIt) {
 // Whatever operation fails, before the page or after it (the log's last block and
 // close come after), the run leaves no page and no part of one.
 TEST(PlotPageTest, NoFailingOperationLeavesAPage) {
-  PageRun clean = convert(small_v2(), {"quake.v2", "plot"});
+  FaultyRun clean = run_with_faults(small_v2(), {"quake.v2", "plot"});
   ASSERT_EQ(clean.result.status, 0);
   for (const FileOpRecord& op : clean.trace) {
     int err = op.op == FileOp::kWrite ? ENOSPC : op.op == FileOp::kClose ? EIO : EACCES;
-    PageRun r = convert(small_v2(), {"quake.v2", "plot"},
-                        [&](FaultyFileSystem& fs) { fs.fail_once(op.op, op.nth, err); });
+    FaultyRun r = run_with_faults(small_v2(), {"quake.v2", "plot"},
+                                  [&](FaultyFileSystem& fs) { fs.fail_once(op.op, op.nth, err); });
     std::string what =
         std::string(file_op_name(op.op)) + " #" + std::to_string(op.nth) + " " + op.path;
     EXPECT_EQ(r.result.status, 1) << what << "\n" << r.result.console;
@@ -230,7 +205,7 @@ TEST(PlotPageTest, NoFailingOperationLeavesAPage) {
 TEST(PlotPageTest, AFailedConversionWritesNoPage) {
   std::vector<ChannelSpec> chans = {v2_channel(1, 5, 0.01), v2_channel(2, 5, 0.01)};
   chans[1].end_line = "NOT THE END";
-  PageRun r = convert(volume_file(chans), {"quake.v2", "plot"});
+  FaultyRun r = run_with_faults(volume_file(chans), {"quake.v2", "plot"});
   EXPECT_EQ(r.result.status, 1);
   EXPECT_EQ(r.files.count("quake.html"), 0u);
   EXPECT_EQ(r.files.count("quake.html.part"), 0u);

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "e2e/in_process.h"
-#include "spectra/in_process_run.h"
 #include "spectra/v3_builder.h"
+#include "testing/in_process.h"
+#include "testing/run_fixture.h"
 
 namespace quintrel {
 namespace {

@@ -6,12 +6,12 @@
 #include <functional>
 #include <set>
 
-#include "driver/volume_files.h"
-#include "e2e/in_process.h"
 #include "platform/command_runner.h"
-#include "spectra/in_process_run.h"
 #include "spectra/v3_builder.h"
-#include "test_support.h"
+#include "testing/in_process.h"
+#include "testing/run_fixture.h"
+#include "testing/test_support.h"
+#include "testing/volume_files.h"
 
 namespace quintrel {
 namespace {

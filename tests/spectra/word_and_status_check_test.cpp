@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "spectra/in_process_run.h"
+#include "testing/run_fixture.h"
 
 namespace quintrel {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "run_fixture.h"
 #include "support/text.h"
+#include "testing/run_fixture.h"
 
 namespace quintrel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/volume_files.h"
 #include "support/stop.h"
+#include "testing/volume_files.h"
 
 namespace quintrel {
 namespace {

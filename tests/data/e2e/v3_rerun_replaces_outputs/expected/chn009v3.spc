@@ -1,1 +1,0 @@
-left by an earlier ktest run

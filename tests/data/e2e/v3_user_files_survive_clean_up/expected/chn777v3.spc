@@ -1,1 +1,0 @@
-old temporary of another record
