@@ -13,9 +13,9 @@
 #include "fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "volume/parse_format.h"
 
 using quintrel::fuzz::require;

@@ -8,18 +8,18 @@
 #include <set>
 #include <sstream>
 
+#include "batch/batch_folder.h"
 #include "columns/channel_table.h"
 #include "columns/hdr_file.h"
-#include "batch/batch_folder.h"
 #include "driver/command_line.h"
 #include "driver/quintrel_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/held_temporaries.h"
 #include "platform/redirect_file_system.h"
+#include "platform/stop.h"
 #include "platform/text_file.h"
 #include "support/fixed_io/fixed_io.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "volume/volume_layout.h"
 

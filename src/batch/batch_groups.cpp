@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "platform/file_system.h"
+#include "platform/stop.h"
 #include "platform/text_file.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "volume/record_identity.h"
 

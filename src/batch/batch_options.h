@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/stop.h"
+#include "platform/stop.h"
 
 namespace quintrel {
 

@@ -23,7 +23,6 @@
 #include <system_error>
 #include <thread>
 
-#include "workbook/workbook.h"
 #include "batch/batch_convert.h"
 #include "batch/batch_folder.h"
 #include "batch/batch_index.h"
@@ -32,7 +31,8 @@
 #include "batch/batch_signals.h"
 #include "platform/file_system.h"
 #include "platform/output_rule.h"
-#include "support/stop.h"
+#include "platform/stop.h"
+#include "workbook/workbook.h"
 
 namespace quintrel {
 

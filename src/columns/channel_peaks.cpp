@@ -3,9 +3,9 @@
 #include "columns/channel_peaks.h"
 
 #include "columns/channel_table.h"
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 
 namespace quintrel {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/record_sink.h"

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/stop.h"
 #include "platform/text_file.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "volume/record_sink.h"
 #include "workbook/workbook.h"

@@ -10,10 +10,10 @@
 #include <exception>
 
 #include "columns/dropped_values.h"
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "volume/block_kinds.h"
 #include "workbook/workbook.h"

@@ -13,10 +13,10 @@
 
 #include "columns/channel_table.h"
 #include "driver/v2_blocks.h"
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/block_kinds.h"

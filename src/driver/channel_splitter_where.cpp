@@ -4,7 +4,7 @@
 
 #include "driver/channel_splitter.h"
 #include "driver/v2_blocks.h"
-#include "support/stop.h"
+#include "platform/stop.h"
 #include "support/text.h"
 #include "volume/stated_spacing.h"
 

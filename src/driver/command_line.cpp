@@ -5,7 +5,7 @@
 // usage. Words are compared as 80-character texts, lower-cased.
 #include "driver/command_line.h"
 
-#include "support/stop.h"
+#include "platform/stop.h"
 #include "support/text.h"
 
 namespace quintrel {

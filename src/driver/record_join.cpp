@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "platform/file_system.h"
+#include "platform/stop.h"
 #include "platform/text_file.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/stated_spacing.h"

@@ -6,11 +6,11 @@
 #include "batch/batch_report.h"
 #include "driver/channel_splitter.h"
 #include "platform/clock.h"
-#include "platform/command_runner.h"
 #include "platform/console.h"
+#include "platform/stop.h"
 #include "spectra/v3_conversion.h"
+#include "support/command_runner.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 
 namespace quintrel {

@@ -12,7 +12,7 @@
 #include <istream>
 #include <ostream>
 
-#include "support/stop.h"
+#include "platform/stop.h"
 
 namespace quintrel {
 

@@ -15,13 +15,20 @@
 
 #include "platform/fd_files.h"
 #include "platform/interrupt.h"
-#include "support/text.h"
 
 namespace quintrel {
 
 using fd_files::dir_of;
 
 namespace {
+
+// Output names match without regard to the case of ASCII letters, as the classic
+// outputs' names always did.
+bool same_name_nocase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 std::vector<std::string> split_path(const std::string& name) {
   std::vector<std::string> parts;
@@ -100,7 +107,7 @@ std::string resolve_name(FileSystem& fs, const std::string& name, bool* found) {
       std::vector<std::string> entries = fs.list_dir(dir.empty() ? "" : dir);
       const std::string* first = nullptr;
       for (const std::string& e : entries) {
-        if (same_nocase(e, part) && (!first || e < *first)) first = &e;
+        if (same_name_nocase(e, part) && (!first || e < *first)) first = &e;
       }
       if (first) spelled = *first;
       if (last) there = first != nullptr;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/stop.h"
 #include "platform/text_file.h"
-#include "support/stop.h"
 
 namespace quintrel {
 

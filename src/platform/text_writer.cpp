@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/spin.h"
+#include "platform/stop.h"
 #include "platform/text_file.h"
-#include "support/stop.h"
 
 namespace quintrel {
 

@@ -15,11 +15,11 @@
 
 #include "columns/channel_table.h"
 #include "csv/csv_twin.h"
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/progress.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "volume/block_kinds.h"
 

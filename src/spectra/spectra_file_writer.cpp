@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "workbook/workbook.h"
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
+#include "workbook/workbook.h"
 
 namespace quintrel {
 

@@ -1,8 +1,8 @@
 // What a V3 channel adds to the channel table, and the end of a channel.
 #include "columns/channel_table.h"
+#include "platform/stop.h"
 #include "platform/text_file.h"
 #include "spectra/v3_conversion_state.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "volume/block_kinds.h"
 #include "volume/stated_units.h"

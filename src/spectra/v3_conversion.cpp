@@ -13,13 +13,13 @@
 #include <utility>
 
 #include "columns/channel_table.h"
-#include "platform/command_runner.h"
+#include "platform/stop.h"
 #include "spectra/spectra_file_writer.h"
 #include "spectra/v3_conversion_state.h"
 #include "spectra/word_and_status_check.h"
+#include "support/command_runner.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/record_identity.h"

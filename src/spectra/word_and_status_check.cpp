@@ -3,9 +3,9 @@
 // word ("sd" in "ttsd") is passed over and the search goes on after it.
 #include "spectra/word_and_status_check.h"
 
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 
 namespace quintrel {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 
 namespace quintrel {

@@ -8,9 +8,9 @@
 
 #include "platform/interrupt.h"
 #include "platform/output_rule.h"
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "support/where.h"
 

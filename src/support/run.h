@@ -13,12 +13,12 @@
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/shared_work.h"
+#include "platform/stop.h"
 #include "plot/plot_notes.h"
 #include "support/error_counter.h"
 #include "support/file_opener.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
-#include "support/stop.h"
 #include "support/unit_table.h"
 
 namespace quintrel {

@@ -2,7 +2,7 @@
 // unit asked for in the wrong direction is the program's own fault.
 #include "support/unit_table.h"
 
-#include "support/stop.h"
+#include "platform/stop.h"
 
 namespace quintrel {
 

@@ -17,19 +17,19 @@
 
 #include "columns/channel_table.h"
 #include "columns/hdr_file.h"
-#include "workbook/workbook_cells.h"
-#include "workbook/xlsx_library.h"
-#include "workbook/zip_check.h"
 #include "platform/file_system.h"
 #include "platform/output_rule.h"
+#include "platform/stop.h"
 #include "platform/text_file.h"
 #include "platform/zip_members.h"
 #include "support/progress.h"
 #include "support/run.h"
-#include "support/stop.h"
 #include "support/text.h"
 #include "support/utf8_text.h"
 #include "volume/block_kinds.h"
+#include "workbook/workbook_cells.h"
+#include "workbook/xlsx_library.h"
+#include "workbook/zip_check.h"
 
 namespace quintrel {
 

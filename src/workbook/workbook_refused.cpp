@@ -3,8 +3,8 @@
 // or any output file is written.
 #include <utility>
 
+#include "platform/stop.h"
 #include "workbook/workbook.h"
-#include "support/stop.h"
 
 namespace quintrel {
 

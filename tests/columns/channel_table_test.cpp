@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "driver/channel_splitter.h"
-#include "platform/command_runner.h"
 #include "spectra/v3_builder.h"
 #include "spectra/v3_conversion.h"
+#include "support/command_runner.h"
 #include "support/text.h"
 #include "testing/volume_files.h"
 

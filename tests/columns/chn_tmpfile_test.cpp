@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/stop.h"
+#include "platform/stop.h"
 #include "testing/volume_files.h"
 
 namespace quintrel {

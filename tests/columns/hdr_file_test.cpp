@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "support/stop.h"
+#include "platform/stop.h"
 #include "testing/volume_files.h"
 #include "volume/volume_layout.h"
 

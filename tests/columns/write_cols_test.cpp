@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "support/stop.h"
+#include "platform/stop.h"
 #include "testing/volume_files.h"
 
 namespace quintrel {

@@ -7,8 +7,8 @@
 
 #include "columns/vol1_pairs.h"
 #include "columns/write_cols.h"
+#include "platform/stop.h"
 #include "spectra/spectra_file_writer.h"
-#include "support/stop.h"
 #include "testing/volume_files.h"
 
 namespace quintrel {

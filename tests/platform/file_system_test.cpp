@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "doubles/memory_file_system.h"
-#include "platform/command_runner.h"
+#include "support/command_runner.h"
 #include "support/output_files.h"
 #include "support/output_names.h"
 #include "testing/test_support.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <set>
 
-#include "platform/command_runner.h"
 #include "spectra/v3_builder.h"
+#include "support/command_runner.h"
 #include "testing/in_process.h"
 #include "testing/run_fixture.h"
 #include "testing/test_support.h"

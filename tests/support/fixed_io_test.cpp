@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "doubles/memory_file_system.h"
-#include "support/stop.h"
+#include "platform/stop.h"
 
 namespace quintrel {
 namespace {

@@ -8,9 +8,9 @@
 #include "doubles/memory_file_system.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/stop.h"
 #include "platform/text_file.h"
 #include "support/run.h"
-#include "support/stop.h"
 
 namespace quintrel {
 namespace {

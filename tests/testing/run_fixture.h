@@ -12,8 +12,8 @@
 #include "doubles/memory_file_system.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/stop.h"
 #include "support/run.h"
-#include "support/stop.h"
 
 namespace quintrel::testing {
 

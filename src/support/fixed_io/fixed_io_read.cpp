@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/fixed_io/fixed_io_detail.h"
-#include "support/stop.h"
 #include "support/text.h"
 
 namespace quintrel {

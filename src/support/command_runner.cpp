@@ -1,6 +1,6 @@
 // Only "del PATTERN" is understood, and only for the current directory: a
 // pattern naming another directory is refused rather than guessed at.
-#include "platform/command_runner.h"
+#include "support/command_runner.h"
 
 #include "platform/file_system.h"
 #include "support/output_files.h"

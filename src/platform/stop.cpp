@@ -1,5 +1,5 @@
 // Every early end of a run passes through here, so it can be caught in one place.
-#include "support/stop.h"
+#include "platform/stop.h"
 
 namespace quintrel {
 
