@@ -1,10 +1,12 @@
 // nextlu walks a candidate number upward and never goes back, so a number is
-// handed out once per run. opnfil checks name and unit first, then acts on the
-// six-letter mode word; every failure is logged here, and the failure digit of
-// the control code decides whether it also ends the run.
+// handed out once per run. opnfil checks name and unit first, then hands the
+// request to the function of its six-letter mode word; every failure is logged
+// here, and the failure digit of the control code decides whether it also ends
+// the run.
 #include "support/file_opener.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/interrupt.h"
 #include "platform/output_rule.h"
@@ -64,143 +66,192 @@ bool FileOpener::ask_yes_no(std::string_view question) {
   return c != 'n' && c != 'N';
 }
 
+namespace {
+
+// The mode word as opnfil reads it: its first six letters, the first upper-case.
+std::string mode_word(std::string_view mode) {
+  std::string word = lowered(fit(mode, 6));
+  word[0] = static_cast<char>(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 32 : word[0]);
+  return word;
+}
+
+}  // namespace
+
 void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, int kontrl,
                         int& opnErr, Use use) {
   if (same_text(filnam, "Set ktest")) {
     debug_ = kontrl;
     return;
   }
-  std::string name(trim_right(filnam));
+  Request r;
+  r.lu = lu;
+  r.name = std::string(trim_right(filnam));
   if (debug_ >= 2) {
     run_.console.line(">>In opnfil: lu,kontrl,mode,filnam" + format_int(lu, 4) +
-                      format_int(kontrl, 4) + ", \"" + std::string(mode) + "\", \"" + name + "\"");
+                      format_int(kontrl, 4) + ", \"" + std::string(mode) + "\", \"" + r.name +
+                      "\"");
   }
-  int overwrite = kontrl / 10, fail_digit = kontrl % 10;
-  std::string word = lowered(fit(mode, 6));
-  word[0] = static_cast<char>(word[0] >= 'a' && word[0] <= 'z' ? word[0] - 32 : word[0]);
-  std::string shown = fit(filnam, 60);
+  r.overwrite = kontrl / 10;
+  r.fail_digit = kontrl % 10;
+  r.shown = fit(filnam, 60);
+  r.use = use;
+  std::string word = mode_word(mode);
   std::string kind(trim_right(word));
-  int err = 0;
+
   // An input of the name as spelled needs no lookup: most are opened so, and a lookup
   // costs the system a question per name. Only a name not there as spelled is looked up.
+  int err = 0;
   std::unique_ptr<ByteSource> opened;
   bool as_spelled = false;
   if (kind == "Input") {
-    opened = run_.fs.open_read(name, err);
+    opened = run_.fs.open_read(r.name, err);
     as_spelled = opened || (err != ENOENT && err != ENOTDIR);
   }
-  bool found = opened != nullptr;  // the lookup also tells whether the file is there
-  std::string path = as_spelled ? name : resolve_name(run_.fs, name, &found);
+  r.found = opened != nullptr;  // the lookup also tells whether the file is there
+  r.path = as_spelled ? r.name : resolve_name(run_.fs, r.name, &r.found);
 
   // An output is checked before all else: the input, open on its own unit, is refused
   // as what it is.
   bool writing = kind == "Output" || kind == "Append" || kind == "In/out";
-  if (writing && found) writable_name(name);
+  if (writing && r.found) writable_name(r.name);
 
-  opnErr = kOpenOk;
-  if (run_.units.name_open(path)) {
-    opnErr = kOpenNameInUse;
-    run_.log.error("*Opnfil: Error - File already open: " + shown);
-  }
-  if (run_.units.is_open(lu)) {
-    opnErr += kOpenUnitInUse;
-    run_.log.error("*Opnfil: Unit in use, cannot open file: " + shown);
-  }
+  opnErr = units_free(r);
   if (opnErr != kOpenOk) {
-    if (fail_digit == 1) stop_run("Terminating in opnfil()");
+    if (r.fail_digit == 1) stop_run("Terminating in opnfil()");
     return;
   }
 
-  if (!as_spelled) err = 0;
   if (kind == "Input") {
-    auto source = as_spelled ? std::move(opened) : run_.fs.open_read(path, err);
-    if (source && run_.interrupt) source = watched(std::move(source), *run_.interrupt);
-    if (source) {
-      run_.units.attach(lu, path, std::make_unique<TextReader>(std::move(source), path), nullptr);
-    } else if (err == ENOENT || err == ENOTDIR) {
-      opnErr = kOpenNotFound;
-      run_.log.error("Opnfil: File to be opened not found: " + shown);
-    } else {
-      opnErr = kOpenFailed;
-      run_.log.error("*Opnfil: File open unsuccesful, file:" + shown);
-      status_line(err);
-    }
+    opnErr = open_input(r, as_spelled, std::move(opened), err);
   } else if (kind == "In/out") {
-    // Read from the start; what is written goes after the existing content.
-    auto sink = run_.fs.open_write(path, true, err);
-    refuse_if(err, name, path);
-    auto source = sink ? run_.fs.open_read(path, err) : nullptr;
-    if (source) {
-      run_.units.attach(lu, path, std::make_unique<TextReader>(std::move(source), path),
-                        writer_for(std::move(sink), path));
-    } else {
-      opnErr = kOpenFailed;
-      run_.log.error("*Opnfil: File open failed, file:" + shown);
-      status_line(err);
-    }
+    opnErr = open_in_out(r);
   } else if (kind == "Append") {
-    if (!found) {
-      if (fail_digit == 1) {
-        run_.log.error("*Opnfil: Append file missing:" + shown);
-        stop_run("Terminating");
-      }
-      opnErr = kOpenAppendCreated;
-    }
-    auto sink = run_.fs.open_write(path, true, err);
-    refuse_if(err, name, path);
-    if (sink) {
-      run_.units.attach(lu, path, nullptr, writer_for(std::move(sink), path));
-      if (run_.plot.wanted) run_.plot.note_written(path);
-    } else {
-      opnErr = kOpenFailed;
-      run_.log.error("*Opnfil: File append failed, file: " + shown);
-      status_line(err);
-    }
+    opnErr = open_append(r);
   } else if (kind == "Output") {
-    // Nothing is asked about a name the run would refuse to write: checked above.
-    if (found) {
-      if (overwrite == 0 || overwrite == 1) {
-        opnErr = kOpenKept;
-      } else if (overwrite == 2) {
-        std::string q =
-            "Output file \"" + std::string(trim_right(shown)) + "\" already exists.  Overwrite it?";
-        if (!ask_yes_no(q)) {
-          opnErr = kOpenKept;
-          if (fail_digit == 1) stop_run("Aborting.");
-          if (fail_digit == 2) return;
-        }
-      } else if (overwrite != 4) {
-        run_.log.error("*Opnfil: Invalid output overwrite option");
-        opnErr = kOpenFailed;
-      }
-    }
-    if (opnErr == kOpenKept) {
-      run_.log.error("*Opnfil: Output file already exists, and overwrite not requested: " + shown);
-    }
-    if (opnErr == kOpenOk) {
-      auto sink = use == kTemporary ? run_.fs.create_temporary(path, err)
-                                    : run_.fs.open_write(path, false, err);
-      refuse_if(err, name, path);
-      if (sink && use == kTemporary) run_.outputs.add_temporary(path);
-      if (sink) {
-        run_.units.attach(lu, path, nullptr, writer_for(std::move(sink), path));
-        if (run_.plot.wanted) run_.plot.note_written(path);
-      } else {
-        run_.log.error("*Opnfil: Error opening for write: " + shown);
-        status_line(err);
-        opnErr = kOpenKept;
-      }
-    }
+    std::optional<int> code = open_output(r);
+    opnErr = code.value_or(kOpenKept);
+    if (!code) return;
   } else {
     run_.log.error("*Opnfil: Bad mode argument: " + word);
-    if (fail_digit == 1) stop_run("Terminating");
+    if (r.fail_digit == 1) stop_run("Terminating");
     opnErr = kOpenFailed;
   }
 
-  if (opnErr != kOpenOk && opnErr != kOpenAppendCreated && fail_digit == 1) {
+  if (opnErr != kOpenOk && opnErr != kOpenAppendCreated && r.fail_digit == 1) {
     stop_run("Terminating in Opnfil on OpenErr");
   }
   if (debug_ >= 2) run_.console.line("<<Leaving opnfil, opnErr=" + format_int(opnErr, 4));
+}
+
+int FileOpener::units_free(const Request& r) {
+  int code = kOpenOk;
+  if (run_.units.name_open(r.path)) {
+    code = kOpenNameInUse;
+    run_.log.error("*Opnfil: Error - File already open: " + r.shown);
+  }
+  if (run_.units.is_open(r.lu)) {
+    code += kOpenUnitInUse;
+    run_.log.error("*Opnfil: Unit in use, cannot open file: " + r.shown);
+  }
+  return code;
+}
+
+int FileOpener::open_input(const Request& r, bool tried, std::unique_ptr<ByteSource> source,
+                           int err) {
+  if (!tried) {
+    err = 0;
+    source = run_.fs.open_read(r.path, err);
+  }
+  if (source && run_.interrupt) source = watched(std::move(source), *run_.interrupt);
+  if (source) {
+    run_.units.attach(r.lu, r.path, std::make_unique<TextReader>(std::move(source), r.path),
+                      nullptr);
+    return kOpenOk;
+  }
+  if (err == ENOENT || err == ENOTDIR) {
+    run_.log.error("Opnfil: File to be opened not found: " + r.shown);
+    return kOpenNotFound;
+  }
+  run_.log.error("*Opnfil: File open unsuccesful, file:" + r.shown);
+  status_line(err);
+  return kOpenFailed;
+}
+
+// Read from the start; what is written goes after the existing content.
+int FileOpener::open_in_out(const Request& r) {
+  int err = 0;
+  auto sink = run_.fs.open_write(r.path, true, err);
+  refuse_if(err, r.name, r.path);
+  auto source = sink ? run_.fs.open_read(r.path, err) : nullptr;
+  if (!source) {
+    run_.log.error("*Opnfil: File open failed, file:" + r.shown);
+    status_line(err);
+    return kOpenFailed;
+  }
+  run_.units.attach(r.lu, r.path, std::make_unique<TextReader>(std::move(source), r.path),
+                    writer_for(std::move(sink), r.path));
+  return kOpenOk;
+}
+
+int FileOpener::open_append(const Request& r) {
+  int code = kOpenOk;
+  if (!r.found) {
+    if (r.fail_digit == 1) {
+      run_.log.error("*Opnfil: Append file missing:" + r.shown);
+      stop_run("Terminating");
+    }
+    code = kOpenAppendCreated;
+  }
+  int err = 0;
+  auto sink = run_.fs.open_write(r.path, true, err);
+  refuse_if(err, r.name, r.path);
+  if (!sink) {
+    run_.log.error("*Opnfil: File append failed, file: " + r.shown);
+    status_line(err);
+    return kOpenFailed;
+  }
+  run_.units.attach(r.lu, r.path, nullptr, writer_for(std::move(sink), r.path));
+  if (run_.plot.wanted) run_.plot.note_written(r.path);
+  return code;
+}
+
+// Nothing is asked about a name the run would refuse to write: opnfil checked it.
+std::optional<int> FileOpener::open_output(const Request& r) {
+  int code = kOpenOk;
+  if (r.found) {
+    if (r.overwrite == 0 || r.overwrite == 1) {
+      code = kOpenKept;
+    } else if (r.overwrite == 2) {
+      std::string q =
+          "Output file \"" + std::string(trim_right(r.shown)) + "\" already exists.  Overwrite it?";
+      if (!ask_yes_no(q)) {
+        code = kOpenKept;
+        if (r.fail_digit == 1) stop_run("Aborting.");
+        if (r.fail_digit == 2) return std::nullopt;
+      }
+    } else if (r.overwrite != 4) {
+      run_.log.error("*Opnfil: Invalid output overwrite option");
+      code = kOpenFailed;
+    }
+  }
+  if (code == kOpenKept) {
+    run_.log.error("*Opnfil: Output file already exists, and overwrite not requested: " + r.shown);
+  }
+  if (code != kOpenOk) return code;
+
+  int err = 0;
+  auto sink = r.use == kTemporary ? run_.fs.create_temporary(r.path, err)
+                                  : run_.fs.open_write(r.path, false, err);
+  refuse_if(err, r.name, r.path);
+  if (!sink) {
+    run_.log.error("*Opnfil: Error opening for write: " + r.shown);
+    status_line(err);
+    return kOpenKept;
+  }
+  if (r.use == kTemporary) run_.outputs.add_temporary(r.path);
+  run_.units.attach(r.lu, r.path, nullptr, writer_for(std::move(sink), r.path));
+  if (run_.plot.wanted) run_.plot.note_written(r.path);
+  return kOpenOk;
 }
 
 }  // namespace quintrel

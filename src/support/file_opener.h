@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,26 @@ class FileOpener {
   bool ask_yes_no(std::string_view question);
 
  private:
+  /// One call of opnfil, as the four modes read it.
+  struct Request {
+    int lu = 0;
+    std::string name;   ///< as given, trailing blanks off
+    std::string shown;  ///< as messages show it: 60 characters
+    std::string path;   ///< the spelling of the file on disk, when there is one
+    bool found = false;
+    int overwrite = 0;   ///< 0 or 1: an existing output is kept; 2: asked; 4: replaced
+    int fail_digit = 0;  ///< 1: a failure ends the run; 2: a declined reply is silent
+    Use use = kKept;
+  };
+  /// kOpenOk, or the codes of the name and the unit already open (each logged).
+  int units_free(const Request& r);
+  /// When `tried`, the name as spelled was opened already: `source` is the file, or `err`
+  /// says why there is none.
+  int open_input(const Request& r, bool tried, std::unique_ptr<ByteSource> source, int err);
+  int open_in_out(const Request& r);
+  int open_append(const Request& r);
+  /// None when the file is kept on a declined reply that asks for nothing more to be said.
+  std::optional<int> open_output(const Request& r);
   void status_line(int err);
   /// Ends the run when `err` refuses the output `name`.
   void refuse_if(int err, const std::string& name, const std::string& path);
