@@ -35,24 +35,18 @@ void ChannelPeaks::take_values(const std::string& name, int count, float step,
   run_.units.close(lu_);
 }
 
-void ChannelPeaks::take_pairs(const std::string& name, const std::string& column,
-                              KindFacts& facts) {
-  TextReader& in = run_.units.reader(open(name));
-  std::string_view line;
-  bool first = true;
-  for (bool heading = true; in.next_line(line); heading = false) {
-    if (heading) continue;
-    FieldNumber t, a;
-    if (!parse_field_number(field_view(line, 0, kPairField), t)) continue;
-    if (first) facts.first_time = t.value;
-    first = false;
-    facts.last_time = t.value;
-    std::string_view value = field_view(line, kPairField, kPairField);
-    if (parse_field_number(value, a)) {
-      facts.take(t.value, a.value, column, value);
-    }
+void PairPeaks::take(std::string_view line, bool heading, KindFacts& facts) {
+  if (heading) {
+    column_ = std::string(trim(field_view(line, kPairField, kPairField)));
+    return;
   }
-  run_.units.close(lu_);
+  FieldNumber t, a;
+  if (!parse_field_number(field_view(line, 0, kPairField), t)) return;
+  if (first_) facts.first_time = t.value;
+  first_ = false;
+  facts.last_time = t.value;
+  std::string_view value = field_view(line, kPairField, kPairField);
+  if (parse_field_number(value, a)) facts.take(t.value, a.value, column_, value);
 }
 
 }  // namespace quintrel

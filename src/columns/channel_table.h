@@ -75,6 +75,7 @@ class ChannelTable {
   /// The kind names the rows hold, in the order first met.
   std::vector<std::string> kind_names() const;
 
+  std::vector<std::string> record_lines;  ///< the record's identification lines, as logged
   std::string station;     ///< the record's station line as the log shows it, blanks cut
   std::string start_time;  ///< as the text header gives it; empty when it does not
 

@@ -16,7 +16,6 @@
 #include "support/run.h"
 #include "support/text.h"
 #include "volume/record_sink.h"
-#include "workbook/workbook.h"
 
 namespace quintrel {
 
@@ -59,19 +58,13 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
-  // Noted now: a channel that then fails ends the run, which writes no page.
-  if (run_.plot.wanted) {
-    run_.plot.files.push_back({name, PlottedFile::Shape::kPairs, "pairs", {11, 11}, {11, 11}});
-  }
+  written_ = FinishedFile{name, "pairs", CsvLayout{{11, 11}, {11, 11}}, StaChn};
   TextWriter& out = run_.units.writer(lu_);
   unreported_ = out.name();
   out.line(title);
   ReadResult r = convert_chunks(in, out, npts);
   if (r.status != kReadOk) fail(r, StaChn, in.name());
   run_.units.close(lu_);
-  if (run_.csv_twins) twin_summary_ = twin_.write(name, CsvLayout{{11, 11}, {11, 11}}, ktest);
-  if (run_.workbook)
-    run_.workbook->add_file_sheet("pairs " + chn, name, CsvLayout{{11, 11}, {11, 11}});
   if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
   return 0;
 }
@@ -99,7 +92,7 @@ void PairFileWriter::fail(const ReadResult& r, int StaChn, const std::string& in
   stop_run(" ");  // not reached: the fatal code ends the run
 }
 
-PairFileWriter::PairFileWriter(Run& run) : run_(run), twin_(run) {}
+PairFileWriter::PairFileWriter(Run& run) : run_(run) {}
 
 PairFileWriter::~PairFileWriter() {
   // An interrupted run keeps no pair file it has not reported written.
@@ -110,8 +103,7 @@ void PairFileWriter::report() {
   if (summary_.empty()) return;
   run_.mesag(summary_, 2);
   summary_.clear();
-  if (!twin_summary_.empty()) run_.mesag(twin_summary_, 2);
-  twin_summary_.clear();
+  run_.news.finished(written_);
 }
 
 }  // namespace quintrel

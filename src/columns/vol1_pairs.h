@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "csv/csv_twin.h"
+#include "support/announcements.h"
 #include "support/fixed_io/fixed_io.h"
 
 namespace quintrel {
@@ -29,7 +29,7 @@ class PairFileWriter {
   /// Reads the same pairs as write_vol1_pairs and hands them to `sink` in place of a
   /// file; a bad or missing pair ends the run as it does there.
   void read_vol1_pairs(int lu, int npts, int StaChn, RecordSink& sink);
-  /// Logs the summary line of the pair file last written, and of its CSV twin (once),
+  /// Logs the summary line of the pair file last written and announces the file (once),
   /// in the channel's turn.
   void report();
 
@@ -39,8 +39,7 @@ class PairFileWriter {
   int lu_ = -1;
   std::string summary_;     // the summary line not yet logged
   std::string unreported_;  // the file it tells of
-  CsvTwin twin_;
-  std::string twin_summary_;  // the twin's, logged with it
+  FinishedFile written_;    // the file it tells of, as it is announced
 };
 
 }  // namespace quintrel

@@ -2,8 +2,7 @@
 // memory stays flat however long the record is. A row is formatted straight
 // into the output buffer: the time once (written in full when it outgrows its
 // 8 characters), then each channel's line as a field of that channel's width.
-// With the "csv" word the finished file then gets its CSV twin, cut by the
-// same widths.
+// The finished file is announced with the widths its lines are cut by.
 #include "columns/write_cols.h"
 
 #include <algorithm>
@@ -220,15 +219,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   std::string dropped =
       dropped_values_line(name, npts, chns, counts.first(std::min(counts.size(), chns.size())));
   if (!dropped.empty()) run_.log.mesag_wrapped(dropped, 2);
-  if (run_.csv_twins) run_.mesag(twin_.write(name, column_layout(avd, chns, nwidth), ktest), 2);
-  if (run_.plot.wanted) {
-    CsvLayout cells = column_layout(avd, chns, nwidth);
-    run_.plot.files.push_back(
-        {name, PlottedFile::Shape::kColumns, std::string(avd), cells.heading, cells.row});
-  }
-  if (run_.workbook) {
-    run_.workbook->add_file_sheet(ext.substr(1), name, column_layout(avd, chns, nwidth));
-  }
+  run_.news.finished({name, std::string(avd), column_layout(avd, chns, nwidth)});
   if (ktest >= 1) run_.console.line(" <<Leaving write_cols");
   return 0;
 }

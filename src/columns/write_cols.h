@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "csv/csv_twin.h"
+#include "support/announcements.h"
 
 namespace quintrel {
 
@@ -25,7 +25,7 @@ std::string column_heading(std::string_view avd, std::span<const int> chnlist);
 /// Writes column files; keeps its unit numbers (column file, one per channel slot).
 class ColumnFileWriter {
  public:
-  explicit ColumnFileWriter(Run& run) : run_(run), twin_(run) {}
+  explicit ColumnFileWriter(Run& run) : run_(run) {}
   /// Joins the first `npts` lines of the temporary files of kind `avd` of the first
   /// `nChns` channels of `chnlist`; channel i's values are `nwidth[i]` wide. With
   /// `counts` (each channel's value count), the values left out are logged.
@@ -60,7 +60,6 @@ class ColumnFileWriter {
   std::vector<int> slots_;            // unit number of each channel slot, -1 until taken
   std::vector<TextReader*> readers_;  // the open slots of the current call
   std::vector<std::string> where_;    // see name_channels
-  CsvTwin twin_;
 };
 
 }  // namespace quintrel

@@ -94,32 +94,32 @@ void append_csv_record(std::string& out, std::string_view line, std::span<const 
   out += "\r\n";
 }
 
-std::string CsvTwin::write(const std::string& name, const CsvLayout& layout, int ktest) {
-  std::string twin = csv_twin_name(name);
-  if (ktest >= 1) run_.console.line(" >>In write_csv_twin, file= " + twin);
-  if (lu_in_ < 0) lu_in_ = run_.nextlu();
-  if (lu_out_ < 0) lu_out_ = run_.nextlu();
-  if (run_.opnfil(lu_in_, name, "input", 2) != 0) {
-    run_.nerrmsg("Could not read back \"" + name + "\" to write its CSV twin", 2);
+void CsvTwin::begin(const FinishedFile& file, int ktest) {
+  name_ = file.name;
+  twin_ = csv_twin_name(file.name);
+  layout_ = &file.layout;
+  heading_ = true;
+  rows_ = 0;
+  if (ktest >= 1) run_.console.line(" >>In write_csv_twin, file= " + twin_);
+  if (lu_ < 0) lu_ = run_.nextlu();
+  if (run_.opnfil(lu_, twin_, "output", 42) != 0) {
+    run_.nerrmsg("Could not open CSV file \"" + twin_ + "\" for writing", 2);
   }
-  if (run_.opnfil(lu_out_, twin, "output", 42) != 0) {
-    run_.nerrmsg("Could not open CSV file \"" + twin + "\" for writing", 2);
-  }
-  TextReader& in = run_.units.reader(lu_in_);
-  TextWriter& out = run_.units.writer(lu_out_);
-  long rows = 0;
-  std::string_view line;
-  for (bool heading = true; in.next_line(line); heading = false) {
-    std::string& buf = out.direct();
-    append_csv_record(buf, line, heading ? layout.heading : layout.row, !heading);
-    out.done_direct();
-    if (!heading) ++rows;
-  }
-  run_.units.close(lu_out_);
-  run_.units.close(lu_in_);
+}
+
+void CsvTwin::line(std::string_view line) {
+  TextWriter& out = run_.units.writer(lu_);
+  append_csv_record(out.direct(), line, heading_ ? layout_->heading : layout_->row, !heading_);
+  out.done_direct();
+  if (!heading_) ++rows_;
+  heading_ = false;
+}
+
+std::string CsvTwin::end(int ktest) {
+  run_.units.close(lu_);
   if (ktest >= 1) run_.console.line(" <<Lv write_csv_twin");
-  return "File " + twin + " written as the CSV twin of " + name + " (" + std::to_string(rows) +
-         (rows == 1 ? " row)." : " rows).");
+  return "File " + twin_ + " written as the CSV twin of " + name_ + " (" + std::to_string(rows_) +
+         (rows_ == 1 ? " row)." : " rows).");
 }
 
 }  // namespace quintrel

@@ -9,20 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "support/announcements.h"
 #include "support/text.h"
 
 namespace quintrel {
 
 struct Run;
-
-/// The cells of a fixed-column file: the widths of the heading's cells and of a
-/// data row's fields, left to right. A line longer than its widths add up to gives
-/// the extra characters to its first cell (a time too wide for its field is written
-/// in full); characters missing at the end of a short line are blanks.
-struct CsvLayout {
-  std::vector<int> heading;
-  std::vector<int> row;
-};
 
 /// Calls `each(i, field)` for the cells of `line` at `widths`, left to right, as
 /// CsvLayout describes them: the extra characters of a long line go to the first
@@ -67,18 +59,25 @@ void append_csv_value(std::string& out, std::string_view text);
 void append_csv_record(std::string& out, std::string_view line, std::span<const int> widths,
                        bool values = false);
 
-/// Writes CSV twins; keeps its two unit numbers for the whole run.
+/// Writes CSV twins, from the lines of a closed fixed-column file read back; keeps its
+/// unit number for the whole run.
 class CsvTwin {
  public:
   explicit CsvTwin(Run& run) : run_(run) {}
-  /// Reads the closed fixed-column file `name` and writes its twin; returns the
-  /// summary line for the log. A twin that cannot be written ends the run.
-  std::string write(const std::string& name, const CsvLayout& layout, int ktest);
+  /// Opens the twin of `file`. A twin that cannot be written ends the run.
+  void begin(const FinishedFile& file, int ktest);
+  /// Writes the next line of the file (the first is its heading).
+  void line(std::string_view line);
+  /// Closes the twin; returns the summary line for the log.
+  std::string end(int ktest);
 
  private:
   Run& run_;
-  int lu_in_ = -1;
-  int lu_out_ = -1;
+  int lu_ = -1;
+  std::string name_, twin_;
+  const CsvLayout* layout_ = nullptr;
+  bool heading_ = true;
+  long rows_ = 0;
 };
 
 }  // namespace quintrel

@@ -52,7 +52,7 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
       pairs_(run),
       cols_(run),
       peaks_(run) {
-  if (run_.channels) first_row_ = run_.channels->rows().size();
+  if (run_.news.channel_table()) first_row_ = run_.news.channel_table()->rows().size();
 }
 
 // The next channel's first line, from the next input when one ends: the inputs are
@@ -204,12 +204,11 @@ void ChannelSplitter::check_channel() {
 // The channel's lines for the log: the record's identification for the first
 // channel, the channel's own description for every channel.
 void ChannelSplitter::identify() {
-  PlotNotes& plot = run_.plot;
   if (ichn_ == 1) {
     auto [event, place] = record_lines(h_, nVol_);
     run_.mesag(event, 2);
     run_.mesag(place, 2);
-    if (plot.wanted) plot.record_lines = {event, place};
+    if (ChannelTable* table = run_.news.channel_table()) table->record_lines = {event, place};
   }
   run_.mesag(h_.Txthdr(nVol_ + 6), 2);
 }

@@ -13,12 +13,13 @@ namespace quintrel {
 
 // The channel's row of the channel table, when the run keeps one.
 void ChannelSplitter::note_channel() {
-  if (!run_.channels) return;
+  ChannelTable* table = run_.news.channel_table();
+  if (!table) return;
   if (ichn_ == 1) {
-    run_.channels->station = station_name(h_, nVol_);
-    run_.channels->start_time = start_time_stated(text_lines());
+    table->station = station_name(h_, nVol_);
+    table->start_time = start_time_stated(text_lines());
   }
-  ChannelRow& row = run_.channels->add(StaChn_, nVol_, h_.Txthdr(nVol_ + 6));
+  ChannelRow& row = table->add(StaChn_, nVol_, h_.Txthdr(nVol_ + 6));
   row.film = nVol_ == 1 && film_;
   row.component = component_stated(h_.Txthdr(nVol_ + 6));
 }
@@ -27,22 +28,18 @@ std::span<const std::string> ChannelSplitter::text_lines() const {
   return std::span<const std::string>(h_.txt).first(static_cast<std::size_t>(ntxt_));
 }
 
-// The facts of one kind of the channel just copied; a film channel's pairs are read
-// back from its pair file, which holds their times (a reading writes none: its sink
-// has the pairs).
+// The facts of one kind of the channel just copied; a film channel's pairs give theirs
+// when their file is read back (a reading writes none: its sink has the pairs).
 void ChannelSplitter::note_kind(int kind, std::string_view name) {
-  if (!run_.channels) return;
-  KindFacts& f = run_.channels->row(first_row_ + static_cast<std::size_t>(ichn_ - 1)).kind(name);
+  ChannelTable* table = run_.news.channel_table();
+  if (!table) return;
+  KindFacts& f = table->row(first_row_ + static_cast<std::size_t>(ichn_ - 1)).kind(name);
   int n = npts_[static_cast<std::size_t>(kind)];
   f.count = n;
   if (const BlockKind* b = find_block_kind(name)) {
     f.unit = unit_stated(*b, unit_line_, text_lines());
   }
-  if (nVol_ == 1 && film_) {
-    std::string chn = zero_padded(StaChn_, 3);
-    if (!run_.sink) peaks_.take_pairs(output_names(infile_).with("." + chn), "v1Achn" + chn, f);
-    return;
-  }
+  if (nVol_ == 1 && film_) return;  // its pairs are taken as their file is announced
   // The step the time column takes: the header's, or the announcing line's where that
   // states another.
   std::size_t k = static_cast<std::size_t>(kind);
@@ -56,10 +53,11 @@ void ChannelSplitter::note_kind(int kind, std::string_view name) {
 // Every value of every channel, read back from the temporary files once they are all
 // written, for the peaks of the channel table.
 void ChannelSplitter::take_peaks(int nChns) {
-  if (!run_.channels) return;
+  ChannelTable* table = run_.news.channel_table();
+  if (!table) return;
   static constexpr const char* kAvd[] = {"A", "V", "D"};
   for (int i = 0; i < nChns; ++i) {
-    ChannelRow& row = run_.channels->row(first_row_ + static_cast<std::size_t>(i));
+    ChannelRow& row = table->row(first_row_ + static_cast<std::size_t>(i));
     if (row.film) continue;  // its pairs were read back from its pair file
     for (KindFacts& f : row.kinds) {
       int k = f.kind == "vel" ? 1 : f.kind == "dis" ? 2 : 0;

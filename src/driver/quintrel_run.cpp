@@ -17,6 +17,7 @@
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
 #include "driver/record_join.h"
+#include "driver/run_extras.h"
 #include "platform/file_system.h"
 #include "platform/stop.h"
 #include "platform/thread_policy.h"
@@ -87,12 +88,13 @@ JoinedRecord inputs_of(Run& run, CommandLine& cl) {
 
 // The workbook, when asked for, gathers the files before it; only the plot page,
 // which links to it, comes after.
-void write_workbook(Run& run, RunReport& report) {
-  if (!run.workbook) return;
-  run.mesag(run.workbook->finish(*run.channels), 2);
-  report.files.push_back(run.workbook->name());
-  // The library opens the workbook itself, past the file opening that notes the others.
-  if (run.plot.wanted) run.plot.note_written(run.workbook->name());
+void write_workbook(Run& run, RunExtras& extras, RunReport& report) {
+  Workbook* workbook = extras.workbook();
+  if (!workbook) return;
+  run.mesag(workbook->finish(*extras.table()), 2);
+  report.files.push_back(workbook->name());
+  // The library opens the workbook itself, past the file opening that tells of the others.
+  extras.opened(workbook->name());
 }
 
 // The input is never written, and an input named like the log would be replaced by
@@ -124,26 +126,14 @@ void log_joined(Run& run, const JoinedRecord& record) {
 }
 
 void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunReport& report,
-             ChannelTable* kept) {
+             RunExtras& extras) {
   const std::string& base = record.base;
-  run.csv_twins = cl.csv;
-  run.plot.wanted = cl.plot;
   for (const std::string& input : record.inputs) protect_input(run, input);
-  ChannelTable own;
-  ChannelTable& table = kept ? *kept : own;
-  std::optional<Workbook> workbook;
-  if (kept || cl.xlsx || cl.plot) run.channels = &table;
-  if (cl.xlsx) {
-    workbook.emplace(run, output_names(base).with(".xlsx"));
-    run.workbook = &*workbook;
-  }
+  extras.take_words(cl.csv, cl.xlsx ? output_names(base).with(".xlsx") : "", cl.plot, cl.ktest);
   struct Unset {  // the table and the workbook go with this call
-    Run& run;
-    ~Unset() {
-      run.workbook = nullptr;
-      run.channels = nullptr;
-    }
-  } unset{run};
+    RunExtras& extras;
+    ~Unset() { extras.end_conversion(); }
+  } unset{extras};
   int lulog = run.nextlu();
   if (run.opnfil(lulog, kLogName, "output", cl.log_kontrl) != 0) {
     stop_run("Error opening log file: Stop");
@@ -162,7 +152,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunRep
   ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_machine();
   run.shared.set_helpers(policy.at_most(kFillHelpers));
   run.units.set_writes_behind(policy.helpers > 0);
-  if (run.workbook) run.workbook->prepare();
+  if (Workbook* workbook = extras.workbook()) workbook->prepare();
   // The page's names are known from the start: a page that could not take its name is
   // refused before anything is converted.
   if (cl.plot)
@@ -180,8 +170,8 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunRep
     }
     run.units.close(luin);
     vol3_quintrel(run, inputs, base, runner, cl.ktest);
-    write_workbook(run, report);
-    if (cl.plot) PlotPage(run).write(base, 3, cl.ktest);
+    write_workbook(run, extras, report);
+    if (cl.plot) PlotPage(run, extras.plot(), extras.table()).write(base, 3, cl.ktest);
     stop_run(" ", 0);
   }
   report.nVol = splitter.nVol();
@@ -191,8 +181,8 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunRep
           80),
       2);
   runner.run("del ?_chn.???");
-  write_workbook(run, report);
-  if (cl.plot) PlotPage(run).write(base, splitter.nVol(), cl.ktest);
+  write_workbook(run, extras, report);
+  if (cl.plot) PlotPage(run, extras.plot(), extras.table()).write(base, splitter.nVol(), cl.ktest);
 }
 
 // Saves what the open files hold; a failure turns the end into a failed one.
@@ -237,8 +227,7 @@ int end_with(Run& run, const Stop& stop) {
 
 // A run that fails leaves no page of its own, not even one finished just before
 // the log could not be saved.
-int settle_page(Run& run, int status) {
-  const PlotNotes& plot = run.plot;
+int settle_page(Run& run, const PlotNotes& plot, int status) {
   if (status != 0 && !plot.page.empty()) {
     run.fs.remove(plot.page_temp);
     if (plot.page_done) run.fs.remove(plot.page);
@@ -296,6 +285,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
                               Clock& clock, const Interrupt* interrupt, ChannelTable* channels) {
   std::unique_ptr<FolderLock> lock;  // outlives the run, whose files it guards
   Run run(console, fs, clock, interrupt);
+  RunExtras extras(run, channels);
   RunReport report;
   int status = 0;
   try {
@@ -305,7 +295,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
     JoinedRecord record = inputs_of(run, cl);
     lock = lock_folder(fs);
     note_ignored_words(run, cl);
-    convert(run, cl, record, report, channels);
+    convert(run, cl, record, report, extras);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
     // A V3 run and the usage text end by a stop too: a signal after their last look
@@ -317,11 +307,11 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
     console.failure_message(std::string("quintrel: internal error: ") + e.what());
     status = kFailureStatus;
   }
-  status = settle_page(run, status);
+  status = settle_page(run, extras.plot(), status);
   console.finish();
   report.status = status;
   // The page is written under another name and then given its own.
-  if (status == 0 && run.plot.page_done) report.files.push_back(run.plot.page);
+  if (status == 0 && extras.plot().page_done) report.files.push_back(extras.plot().page);
   // The workbook's library writes it past the file opening: it comes last.
   std::vector<std::string> files = run.outputs.finished_files();
   files.insert(files.end(), report.files.begin(), report.files.end());

@@ -5,6 +5,7 @@
 
 #include "batch/batch_report.h"
 #include "driver/channel_splitter.h"
+#include "driver/run_extras.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/stop.h"
@@ -44,7 +45,7 @@ std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, 
   SystemClock clock;
   Run run(console, fs, clock);
   run.sink = &sink;
-  run.channels = table;
+  RunExtras extras(run, table);
   try {
     // The log the messages go to besides the console, as in a conversion; it is nowhere.
     int lulog = run.nextlu();

@@ -1,6 +1,6 @@
-// What the plot page needs to know of a run, noted by the roads as they go:
-// the identification lines they log, and every column, pair and spectra file
-// they finish, with the widths of its cells (the channel table holds the rest).
+// What the plot page needs to know of a run, noted from what the run announces:
+// every file it opens for writing, and every column, pair and spectra file it
+// finishes, with the widths of its cells (the channel table holds the rest).
 // Only names and short texts are kept; the values are read back from the files.
 #pragma once
 
@@ -25,8 +25,7 @@ struct PlottedFile {
 };
 
 struct PlotNotes {
-  bool wanted = false;                       ///< the "plot" word was given
-  std::vector<std::string> record_lines;     ///< the record's identification lines
+  bool wanted = false;  ///< the "plot" word was given
   std::vector<PlottedFile> files;
   std::vector<std::string> written;  ///< every file opened for writing, once each, in order
   std::string page;                  ///< the page's name, once it is being written

@@ -113,9 +113,9 @@ TextReader& PlotPage::open_back(const std::string& name) {
 }
 
 const KindFacts* PlotPage::table_facts(const std::string& kind, const std::string& heading) const {
-  if (!run_.channels) return nullptr;
+  if (!table_) return nullptr;
   std::string name = table_kind(kind);
-  for (const ChannelRow& row : run_.channels->rows()) {
+  for (const ChannelRow& row : table_->rows()) {
     const KindFacts* f = row.find(name);
     if (f && f->peak_column == heading) return f;
   }
@@ -126,8 +126,8 @@ const KindFacts* PlotPage::table_facts(const std::string& kind, const std::strin
 std::string PlotPage::kind_unit(const std::string& kind) const {
   std::string name = table_kind(kind), shared;
   bool first = true;
-  if (run_.channels) {
-    for (const ChannelRow& row : run_.channels->rows()) {
+  if (table_) {
+    for (const ChannelRow& row : table_->rows()) {
       const KindFacts* f = row.find(name);
       if (!f) continue;
       std::string u = f->unit.shown();
@@ -249,7 +249,7 @@ SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::strin
 }
 
 void PlotPage::head(std::string& out, const std::string& infile, int nVol) {
-  bool film = std::any_of(run_.plot.files.begin(), run_.plot.files.end(),
+  bool film = std::any_of(notes_.files.begin(), notes_.files.end(),
                           [](const auto& f) { return f.shape == PlottedFile::Shape::kPairs; });
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   append_escaped(out, infile);
@@ -258,15 +258,17 @@ void PlotPage::head(std::string& out, const std::string& infile, int nVol) {
   out += "</style>\n</head>\n<body>\n<header>\n<h1>";
   append_escaped(out, infile);
   out += "</h1>\n<pre class=\"ident\">";
-  for (const std::string& l : run_.plot.record_lines) {
-    append_escaped(out, trim_right(l));
-    out += '\n';
+  if (table_) {
+    for (const std::string& l : table_->record_lines) {
+      append_escaped(out, trim_right(l));
+      out += '\n';
+    }
   }
   out += "</pre>\n<p>Input file: ";
   append_escaped(out, infile);
   out += "<br>\nVolume: ";
   out += volume_title(nVol, film);
-  std::size_t nchns = run_.channels ? run_.channels->rows().size() : 0;
+  std::size_t nchns = table_ ? table_->rows().size() : 0;
   out += "<br>\nChannels: " + std::to_string(nchns) + "</p>\n</header>\n";
 }
 
@@ -276,9 +278,9 @@ void PlotPage::channel_table(std::string& out) {
       "<th>Identification</th><th>Kind</th><th>Values</th><th>Time step (s)</th>"
       "<th>From</th><th>First</th><th>Last</th><th>Peak</th><th>At</th><th>Column</th>"
       "<th>Component</th><th>Unit</th><th>Unit as written</th></tr>\n";
-  if (!run_.channels) return;
+  if (!table_) return;
   int n = 0;
-  for (const ChannelRow& row : run_.channels->rows()) {
+  for (const ChannelRow& row : table_->rows()) {
     ++n;
     std::size_t kinds = std::max<std::size_t>(row.kinds.size(), 1);
     for (std::size_t k = 0; k < kinds; ++k) {
@@ -330,8 +332,8 @@ void PlotPage::channel_table(std::string& out) {
 
 void PlotPage::files_list(std::string& out) {
   out += "<h2>Files</h2>\n<ul class=\"files\">\n";
-  for (const std::string& name : run_.plot.written) {
-    if (temporary(name) || name == run_.plot.page_temp || !run_.fs.exists(name)) continue;
+  for (const std::string& name : notes_.written) {
+    if (temporary(name) || name == notes_.page_temp || !run_.fs.exists(name)) continue;
     out += "<li><a href=\"" + file_href(name) + "\">";
     append_escaped(out, name);
     out += "</a></li>\n";
@@ -347,14 +349,14 @@ void PlotPage::write(const std::string& infile, int nVol, int ktest) {
   if (run_.opnfil(lu_out_, temp, "output", 42) != 0) {
     run_.nerrmsg("Could not open page file \"" + page + "\" for writing", 2);
   }
-  run_.plot.page = page;
-  run_.plot.page_temp = temp;
+  notes_.page = page;
+  notes_.page_temp = temp;
   std::string out;
   head(out, infile, nVol);
   run_.units.writer(lu_out_).put(out);
   int panels = 0;
   Progress progress(run_.console, page);
-  for (const PlottedFile& file : run_.plot.files) {
+  for (const PlottedFile& file : notes_.files) {
     std::string title = kind_title(file.kind) + ", " + kind_unit(file.kind) + " - " + file.name;
     out.clear();
     if (file.shape == PlottedFile::Shape::kSpectra) {
@@ -379,7 +381,7 @@ void PlotPage::write(const std::string& infile, int nVol, int ktest) {
     run_.nerrmsg("Could not give the page file \"" + page + "\" its name: " + std::strerror(err),
                  2);
   }
-  run_.plot.page_done = true;
+  notes_.page_done = true;
   run_.mesag("File " + page + " written with " + std::to_string(panels) +
                  (panels == 1 ? " panel" : " panels") + " of plots.",
              2);

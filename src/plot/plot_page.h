@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "plot/plot_svg.h"
 #include "plot/plot_notes.h"
+#include "plot/plot_svg.h"
 
 namespace quintrel {
 
+class ChannelTable;
 struct KindFacts;
 struct Run;
 class TextReader;
@@ -36,7 +37,9 @@ class Progress;
 
 class PlotPage {
  public:
-  explicit PlotPage(Run& run) : run_(run) {}
+  /// The page of `notes` and `table` (none when null).
+  PlotPage(Run& run, PlotNotes& notes, const ChannelTable* table)
+      : run_(run), notes_(notes), table_(table) {}
   /// Writes the page of the run so far under its temporary name, gives it its name and
   /// logs it; `nVol` is the volume number. A page that cannot be written ends the run.
   void write(const std::string& infile, int nVol, int ktest);
@@ -53,6 +56,8 @@ class PlotPage {
   void channel_table(std::string& out);
   void files_list(std::string& out);
   Run& run_;
+  PlotNotes& notes_;
+  const ChannelTable* table_;
   int lu_in_ = -1;
   int lu_out_ = -1;
 };

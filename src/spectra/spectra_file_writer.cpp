@@ -57,7 +57,7 @@ std::string heading_stem(std::string_view kind, float damping) {
   return stem;
 }
 
-SpectraFile::SpectraFile(Run& run) : run_(run), twin_(run) {
+SpectraFile::SpectraFile(Run& run) : run_(run) {
   chn_lu_.fill(-1);
 }
 
@@ -83,7 +83,7 @@ int SpectraFile::write_spectra_file(std::string_view kind, int nChns, int nDamps
   }
 
   std::string heading = "    Prd";
-  // The cells of the file, for its CSV twin: a period, then a blank and a value each.
+  // The cells of the file, as it is announced: a period, then a blank and a value each.
   CsvLayout layout{{static_cast<int>(heading.size())}, {7}};
   for (int d = 0; d < nDamps; ++d) {
     std::string colHdr = heading_stem(kind, damps[d]);
@@ -108,12 +108,7 @@ int SpectraFile::write_spectra_file(std::string_view kind, int nChns, int nDamps
   std::string shown = name.size() < 12 ? fit(name, 12) : name;
   run_.console.line("File " + shown + " prepared with" + format_int(nChns * nDamps, 3) +
                     " columns of " + std::string(kind) + " spectra data, prds in Col 1.");
-  if (run_.csv_twins) run_.mesag(twin_.write(name, layout, ktest), 2);
-  if (run_.plot.wanted) {
-    run_.plot.files.push_back(
-        {name, PlottedFile::Shape::kSpectra, std::string(kind), layout.heading, layout.row});
-  }
-  if (run_.workbook) run_.workbook->add_file_sheet(std::string(kind), name, layout);
+  run_.news.finished({name, std::string(kind), layout});
   if (ktest >= 1) run_.console.line("<<Lv write_spectra_file for " + std::string(kind));
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "csv/csv_twin.h"
+#include "support/announcements.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {
@@ -55,8 +55,7 @@ class SpectraFile {
   Run& run_;
   int lu_ = -1;                           // the spectra column file
   std::array<int, kMaxChannels> chn_lu_;  // one per channel slot, taken when first needed
-  CsvTwin twin_;
-  std::vector<std::string> where_;  // see name_channels
+  std::vector<std::string> where_;        // see name_channels
 };
 
 }  // namespace quintrel

@@ -12,8 +12,9 @@ namespace quintrel::v3_road {
 // The channel's row of the channel table, its peaks taken from the spectra as read; a
 // damping the channel lacks is blank and gives none.
 void Vol3Conversion::note_channel() {
-  if (!run_.channels) return;
-  ChannelRow& row = run_.channels->add(staChn_, 3, h_.Txthdr(9));
+  ChannelTable* table = run_.news.channel_table();
+  if (!table) return;
+  ChannelRow& row = table->add(staChn_, 3, h_.Txthdr(9));
   row.component = component_stated(h_.Txthdr(9));
   struct Present {
     Flag flag;

@@ -184,15 +184,14 @@ std::string Vol3Conversion::count_where(int k, int value, const std::string& mea
 }
 
 void Vol3Conversion::log_identification(int iChn) {
-  PlotNotes& plot = run_.plot;
   if (iChn == 1) {
     auto [event, place] = record_lines(h_, 3);
     run_.mesag(event, 2);
     run_.mesag(place, 2);
-    if (plot.wanted) plot.record_lines = {event, place};
-    if (run_.channels) {
-      run_.channels->station = station_name(h_, 3);
-      run_.channels->start_time = start_time_stated(h_.txt);
+    if (ChannelTable* table = run_.news.channel_table()) {
+      table->record_lines = {event, place};
+      table->station = station_name(h_, 3);
+      table->start_time = start_time_stated(h_.txt);
     }
   }
   run_.mesag(h_.Txthdr(9), 2);

@@ -211,7 +211,7 @@ int FileOpener::open_append(const Request& r) {
     return kOpenFailed;
   }
   run_.units.attach(r.lu, r.path, nullptr, writer_for(std::move(sink), r.path));
-  if (run_.plot.wanted) run_.plot.note_written(r.path);
+  run_.news.opened(r.path);
   return code;
 }
 
@@ -250,7 +250,7 @@ std::optional<int> FileOpener::open_output(const Request& r) {
   }
   if (r.use == kTemporary) run_.outputs.add_temporary(r.path);
   run_.units.attach(r.lu, r.path, nullptr, writer_for(std::move(sink), r.path));
-  if (run_.plot.wanted) run_.plot.note_written(r.path);
+  run_.news.opened(r.path);
   return kOpenOk;
 }
 

@@ -14,7 +14,7 @@
 #include "platform/interrupt.h"
 #include "platform/shared_work.h"
 #include "platform/stop.h"
-#include "plot/plot_notes.h"
+#include "support/announcements.h"
 #include "support/error_counter.h"
 #include "support/file_opener.h"
 #include "support/message_log.h"
@@ -23,9 +23,7 @@
 
 namespace quintrel {
 
-class ChannelTable;
 class RecordSink;
-class Workbook;
 
 struct Run {
   Run(Console& console_, FileSystem& fs_, Clock& clock_, const Interrupt* interrupt_ = nullptr)
@@ -48,14 +46,8 @@ struct Run {
   FileOpener opener;
   MessageLog log;
   ErrorCounter errors;
-  SharedWork shared;       ///< helper threads of the work shared out; none in turn
-  bool csv_twins = false;  ///< the "csv" word: every column file also gets a CSV twin
-  PlotNotes plot;          ///< what the plot page needs; noted only with the "plot" word
-  /// The table the converters fill with each channel's facts and peaks; none when null,
-  /// as the peaks cost a pass over the values.
-  ChannelTable* channels = nullptr;
-  /// The workbook every column, pair and spectra file also goes to as a sheet; none when null.
-  Workbook* workbook = nullptr;
+  Announcements news;             ///< where the outputs are told to those who follow the run
+  SharedWork shared;              ///< helper threads of the work shared out; none in turn
   std::vector<FileId> input_ids;  ///< the input files, which are never written
   /// Where a reading hands the headers and values; none when null, for a conversion,
   /// which writes files instead.

@@ -188,41 +188,42 @@ void Workbook::field(lxw_worksheet* ws, int row, int col, std::string_view field
   }
 }
 
-void Workbook::add_file_sheet(const std::string& sheet, const std::string& file,
-                              const CsvLayout& layout) {
-  lxw_worksheet* ws = new_sheet(sheet);
-  if (lu_ < 0) lu_ = run_.nextlu();
-  if (run_.opnfil(lu_, file, "input", 2) != 0) {
-    run_.nerrmsg("Could not read back \"" + file + "\" to write its sheet in " + name_, 2);
-  }
-  TextReader& in = run_.units.reader(lu_);
-  std::vector<std::size_t> widest(layout.row.size(), 0);
-  std::string_view line;
-  int row = 0;
-  Progress progress(run_.console, name_);
-  for (; in.next_line(line); ++row) {
-    if (row % kRowsPerLook == 0) progress.reading(file, in);
-    const std::vector<int>& widths = row == 0 ? layout.heading : layout.row;
-    for_each_cell(line, widths, [&](int col, std::string_view f) {
-      std::string_view t = trim(f);
-      if (static_cast<std::size_t>(col) < widest.size()) {
-        widest[static_cast<std::size_t>(col)] =
-            std::max(widest[static_cast<std::size_t>(col)], t.size());
-      }
-      if (row == 0) {
-        if (!t.empty()) text(ws, row, col, t);
-      } else {
-        field(ws, row, col, f);
-      }
-    });
-  }
-  run_.units.close(lu_);
+void Workbook::begin_sheet(const std::string& sheet, const FinishedFile& file) {
+  ws_ = new_sheet(sheet);
+  file_ = &file;
+  widest_.assign(file.layout.row.size(), 0);
+  row_ = 0;
+  progress_ = std::make_unique<Progress>(run_.console, name_);
+}
+
+void Workbook::sheet_line(std::string_view line, const TextReader& in) {
+  if (row_ % kRowsPerLook == 0) progress_->reading(file_->name, in);
+  const std::vector<int>& widths = row_ == 0 ? file_->layout.heading : file_->layout.row;
+  for_each_cell(line, widths, [&](int col, std::string_view f) {
+    std::string_view t = trim(f);
+    if (static_cast<std::size_t>(col) < widest_.size()) {
+      widest_[static_cast<std::size_t>(col)] =
+          std::max(widest_[static_cast<std::size_t>(col)], t.size());
+    }
+    if (row_ == 0) {
+      if (!t.empty()) text(ws_, row_, col, t);
+    } else {
+      field(ws_, row_, col, f);
+    }
+  });
+  ++row_;
+}
+
+void Workbook::end_sheet() {
+  progress_.reset();
   // Wide enough for every field and heading, so no number shows as "###".
-  for (std::size_t c = 0; c < widest.size(); ++c) {
-    double w = static_cast<double>(std::max<std::size_t>(widest[c], 6) + 2);
-    check(lib_->worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
+  for (std::size_t c = 0; c < widest_.size(); ++c) {
+    double w = static_cast<double>(std::max<std::size_t>(widest_[c], 6) + 2);
+    check(lib_->worksheet_set_column(ws_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
                                      nullptr));
   }
+  ws_ = nullptr;
+  file_ = nullptr;
 }
 
 void Workbook::write_channels(const ChannelTable& table) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "csv/csv_twin.h"
 #include "workbook/zip_check.h"
@@ -21,6 +22,8 @@ namespace quintrel {
 
 struct Run;
 class ChannelTable;
+class Progress;
+class TextReader;
 class XlsxLibrary;
 
 /// Ends the run, saying that `asked_by` needs the workbook library, in a program built
@@ -44,10 +47,14 @@ class Workbook {
   /// Loads the workbook library and checks that the workbook's folder is on a disk it
   /// can write, so that a run that cannot write its workbook ends before converting.
   void prepare();
-  /// Adds the sheet `sheet` holding the closed fixed-column file `file`, each line cut
-  /// by `layout` as its CSV twin is: the heading row as text and frozen, then one row
+  /// Begins the sheet `sheet` holding the closed fixed-column file `file`, each line cut
+  /// by its layout as its CSV twin is: the heading row as text and frozen, then one row
   /// per line, each field a cell of its own.
-  void add_file_sheet(const std::string& sheet, const std::string& file, const CsvLayout& layout);
+  void begin_sheet(const std::string& sheet, const FinishedFile& file);
+  /// Adds the next line of the file, read from `in` (the first is its heading).
+  void sheet_line(std::string_view line, const TextReader& in);
+  /// Ends the sheet, its columns wide enough for what they hold.
+  void end_sheet();
   /// Adds the sheets "channels" (one row per channel of `table`) and "headers" (every
   /// line of every channel's header file), writes the workbook and gives it its name;
   /// returns the summary line for the log. A failure ends the run, naming the workbook.
@@ -80,6 +87,12 @@ class Workbook {
   int last_row_ = -1;                         // its last row with a cell
   int sheets_ = 0;
   int lu_ = -1;
+  // The file sheet being written.
+  lxw_worksheet* ws_ = nullptr;
+  const FinishedFile* file_ = nullptr;
+  std::vector<std::size_t> widest_;  // the widest field of each column
+  int row_ = 0;
+  std::unique_ptr<Progress> progress_;
 };
 
 }  // namespace quintrel

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/stop.h"
+#include "support/progress.h"
 #include "workbook/workbook.h"
 
 namespace quintrel {
@@ -38,7 +39,15 @@ void Workbook::prepare() {
   refuse();
 }
 
-void Workbook::add_file_sheet(const std::string&, const std::string&, const CsvLayout&) {
+void Workbook::begin_sheet(const std::string&, const FinishedFile&) {
+  refuse();
+}
+
+void Workbook::sheet_line(std::string_view, const TextReader&) {
+  refuse();
+}
+
+void Workbook::end_sheet() {
   refuse();
 }
 

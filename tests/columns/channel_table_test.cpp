@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "driver/channel_splitter.h"
+#include "driver/run_extras.h"
 #include "spectra/v3_builder.h"
 #include "spectra/v3_conversion.h"
 #include "support/command_runner.h"
@@ -71,7 +72,7 @@ TEST(ChannelTableTest, RowsKeepTheFileOrderAndKindsTheirFirstPlace) {
 
 // Runs the V1/V2 road over `file` with a channel table.
 void split(MemoryRun& m, ChannelTable& table, const std::string& file) {
-  m.run.channels = &table;
+  RunExtras extras(m.run, &table);
   m.fs.files()["quake.v2"] = file;
   ChannelSplitter splitter(m.run, "quake.v2", 0);
   splitter.split(m.open_input("quake.v2"));
@@ -181,7 +182,7 @@ TEST(ChannelTableTest, WithoutATableNothingIsReadBack) {
   ChannelSplitter splitter(m.run, "quake.v2", 0);
   splitter.split(m.open_input("quake.v2"));
   m.finish();
-  EXPECT_EQ(m.run.channels, nullptr);
+  EXPECT_EQ(m.run.news.channel_table(), nullptr);
   EXPECT_TRUE(m.fs.files().count("quake.acc"));
 }
 
@@ -225,7 +226,7 @@ TEST(ChannelTableTest, SpectraPeaksNameTheirDamping) {
   two.sta = 2;
   MemoryRun m;
   ChannelTable table;
-  m.run.channels = &table;
+  RunExtras extras(m.run, &table);
   m.fs.files()["quake.v3"] = testing::crlf(testing::v3_file({one, two}));
   FileDeleter runner(m.fs, m.run.outputs);
   vol3_quintrel(m.run, "quake.v3", runner, 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "driver/run_extras.h"
 #include "platform/stop.h"
 #include "testing/volume_files.h"
 
@@ -100,7 +101,8 @@ TEST(WriteColsTest, NamesAndSummariesByKind) {
 
 TEST(WriteColsTest, ValuesLeftOutAreLoggedAfterTheSummary) {
   MemoryRun m;
-  m.run.csv_twins = true;
+  RunExtras extras(m.run);
+  extras.take_words(true, "", false, 0);
   put_tmpfiles(m, 'A', 5, 10);
   ColumnFileWriter w(m.run);
   const int chns[] = {1, 2, 3}, widths[] = {10, 10, 10}, counts[] = {3, 5, 4};

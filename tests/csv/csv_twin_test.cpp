@@ -7,6 +7,7 @@
 
 #include "columns/vol1_pairs.h"
 #include "columns/write_cols.h"
+#include "driver/run_extras.h"
 #include "platform/stop.h"
 #include "spectra/spectra_file_writer.h"
 #include "testing/volume_files.h"
@@ -17,6 +18,16 @@ namespace {
 using testing::crlf;
 using testing::lf;
 using testing::MemoryRun;
+
+// A run that asks for CSV twins: its extras follow it while this lives.
+struct TwinRun : MemoryRun {
+  explicit TwinRun(bool csv = true, int ktest = 0) { extras.take_words(csv, "", false, ktest); }
+  /// Announces the fixed-column file `name`, whose lines `layout` cuts.
+  void announce(const std::string& name, CsvLayout layout) {
+    run.news.finished(FinishedFile{name, "A", std::move(layout)});
+  }
+  RunExtras extras{run};
+};
 
 TEST(CsvTwinTest, FieldsAreTrimmedAndQuotedWhenNeeded) {
   struct Case {
@@ -210,24 +221,21 @@ TEST(CsvTwinTest, WritesTheTwinOfAFileOnDisk) {
        "File data/quake.acc.csv written as the CSV twin of data/quake.acc (0 rows)."},
   };
   for (const Case& c : cases) {
-    MemoryRun m;
+    TwinRun m;
     m.fs.files()["data/quake.acc"] = lf(c.lines);
     m.fs.files()["data/quake.acc.csv"] = "an old twin\r\n";
-    CsvTwin twin(m.run);
-    EXPECT_EQ(twin.write("data/quake.acc", CsvLayout{{9, 10, 10}, {9, 10, 10}}, 0), c.summary);
+    m.announce("data/quake.acc", CsvLayout{{9, 10, 10}, {9, 10, 10}});
     EXPECT_EQ(m.file("data/quake.acc.csv"), c.twin) << c.summary;
     EXPECT_EQ(m.file("data/quake.acc"), lf(c.lines)) << "the fixed-column file stays as it was";
-    // Nothing is logged here: the caller logs the summary when it is due.
-    EXPECT_EQ(m.finish(), "") << c.summary;
+    EXPECT_EQ(m.finish(), std::string(c.summary) + "\n");
   }
 }
 
 TEST(CsvTwinTest, TakesItsTwoUnitsOnceAndClosesThem) {
-  MemoryRun m;
+  TwinRun m;
   m.fs.files()["q.001"] = lf({"       Time  v1Achn001", "      0.000      1.000"});
-  CsvTwin twin(m.run);
   int first = m.run.nextlu();
-  for (int i = 0; i < 3; ++i) twin.write("q.001", CsvLayout{{11, 11}, {11, 11}}, 0);
+  for (int i = 0; i < 3; ++i) m.announce("q.001", CsvLayout{{11, 11}, {11, 11}});
   EXPECT_EQ(m.run.nextlu(), first + 3);
   EXPECT_FALSE(m.run.units.is_open(first + 1));
   EXPECT_FALSE(m.run.units.is_open(first + 2));
@@ -235,10 +243,12 @@ TEST(CsvTwinTest, TakesItsTwoUnitsOnceAndClosesThem) {
 }
 
 TEST(CsvTwinTest, TracesAtKtestOne) {
-  MemoryRun m;
+  TwinRun m(true, 1);
   m.fs.files()["q.Sa"] = lf({"    Prd  Sa05%Ch01"});
-  CsvTwin(m.run).write("q.Sa", CsvLayout{{7, 11}, {7, 11}}, 1);
-  EXPECT_EQ(m.finish(), " >>In write_csv_twin, file= q.Sa.csv\n <<Lv write_csv_twin\n");
+  m.announce("q.Sa", CsvLayout{{7, 11}, {7, 11}});
+  EXPECT_EQ(m.finish(),
+            " >>In write_csv_twin, file= q.Sa.csv\n <<Lv write_csv_twin\n"
+            "File q.Sa.csv written as the CSV twin of q.Sa (0 rows).\n");
 }
 
 TEST(CsvTwinTest, ATwinThatCannotBeWrittenIsFatal) {
@@ -253,12 +263,10 @@ TEST(CsvTwinTest, ATwinThatCannotBeWrittenIsFatal) {
        "Could not read back \"q.acc\" to write its CSV twin\n*Terminating*\n"},
   };
   for (const Case& c : cases) {
-    MemoryRun m;
+    TwinRun m;
     if (c.fixed_present) m.fs.files()["q.acc"] = lf({"    Time    A_ch001"});
     m.fs.unwritable().insert("q.acc.csv");
-    Stop s = testing::stop_of([&] {
-      CsvTwin(m.run).write("q.acc", CsvLayout{{9, 10}, {9, 10}}, 0);
-    });
+    Stop s = testing::stop_of([&] { m.announce("q.acc", CsvLayout{{9, 10}, {9, 10}}); });
     EXPECT_EQ(s.status(), kFailureStatus) << c.name;
     std::string out = m.finish();
     EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
@@ -268,8 +276,7 @@ TEST(CsvTwinTest, ATwinThatCannotBeWrittenIsFatal) {
 
 TEST(CsvTwinTest, ColumnFilesGetTheirTwinWhenTheRunAsksForIt) {
   for (bool csv : {false, true}) {
-    MemoryRun m;
-    m.run.csv_twins = csv;
+    TwinRun m(csv);
     // Column ruler:                 1234567890
     m.fs.files()["A_chn.001"] = lf({"-5.2205551", "     0.001", "  1000.000"});
     m.fs.files()["A_chn.012"] = lf({"-10.468", "  0.456", " -0.789"});
@@ -297,23 +304,22 @@ TEST(CsvTwinTest, ColumnFilesGetTheirTwinWhenTheRunAsksForIt) {
 }
 
 TEST(CsvTwinTest, PairTwinIsAnnouncedWithItsPairFile) {
-  MemoryRun m;
-  m.run.csv_twins = true;
+  TwinRun m;
   // Column ruler:              12345678901234
   m.fs.files()["f.v1"] = crlf({"  0.000 -0.120  0.010  12345", "/&"});
   PairFileWriter w(m.run);
   w.write_vol1_pairs(m.open_input("f.v1"), "f.v1", 2, 3, 0);
-  EXPECT_EQ(m.file("f.003.csv"), "Time,v1Achn003\r\n0.000,-0.120\r\n0.010,12.345\r\n");
+  EXPECT_EQ(m.fs.files().count("f.003.csv"), 0u) << "the channel is not known whole yet";
   EXPECT_EQ(m.out.str(), "") << "nothing is announced before report()";
   w.report();
+  EXPECT_EQ(m.file("f.003.csv"), "Time,v1Achn003\r\n0.000,-0.120\r\n0.010,12.345\r\n");
   EXPECT_EQ(m.finish(),
             "File f.003 written with digitized t(i),a(i) pairs for Chn  3\n"
             "File f.003.csv written as the CSV twin of f.003 (2 rows).\n");
 }
 
 TEST(CsvTwinTest, SpectraTwinFollowsWideHeadings) {
-  MemoryRun m;
-  m.run.csv_twins = true;
+  TwinRun m;
   // One period, one damping, Sa group first: 4 groups of one 10-character value.
   m.fs.files()[spectra_temp_name(12)] = lf({"0.47006186  1.2000000.01726000 2.5957000"});
   m.fs.files()[spectra_temp_name(100)] = lf({"-0.1996838  1.1000000.00783000 1.2984000"});

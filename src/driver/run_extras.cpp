@@ -1,0 +1,96 @@
+// A finished file is read back from the disk, line by line, so that what the
+// extras hold is exactly what a reader of the file sees; the CSV twin, the
+// workbook's sheet and the peaks of a film channel's pairs share that one pass.
+#include "driver/run_extras.h"
+
+#include "columns/channel_peaks.h"
+#include "columns/write_cols.h"
+#include "support/run.h"
+#include "support/text.h"
+#include "volume/block_kinds.h"
+
+namespace quintrel {
+
+namespace {
+
+bool is_spectrum(const std::string& kind) {
+  const BlockKind* k = find_block_kind(kind);
+  return k && k->spectrum;
+}
+
+// A column file's sheet is named by its extension, a pair file's by its channel.
+std::string sheet_name(const FinishedFile& file) {
+  if (file.kind == "pairs") return "pairs " + zero_padded(file.station, 3);
+  if (is_spectrum(file.kind)) return file.kind;
+  return column_extension(file.kind).substr(1);
+}
+
+PlottedFile::Shape shape_of(const std::string& kind) {
+  if (kind == "pairs") return PlottedFile::Shape::kPairs;
+  return is_spectrum(kind) ? PlottedFile::Shape::kSpectra : PlottedFile::Shape::kColumns;
+}
+
+}  // namespace
+
+RunExtras::RunExtras(Run& run, ChannelTable* kept)
+    : run_(run), kept_(kept), table_(kept), twin_(run) {
+  run_.news.follow(*this);
+}
+
+RunExtras::~RunExtras() {
+  run_.news.leave(*this);
+}
+
+void RunExtras::take_words(bool csv, const std::string& workbook, bool plot, int ktest) {
+  csv_ = csv;
+  plot_.wanted = plot;
+  ktest_ = ktest;
+  if (!kept_ && (!workbook.empty() || plot)) table_ = &own_;
+  if (!workbook.empty()) workbook_.emplace(run_, workbook);
+}
+
+void RunExtras::end_conversion() {
+  workbook_.reset();
+  table_ = nullptr;
+}
+
+void RunExtras::opened(const std::string& path) {
+  if (plot_.wanted) plot_.note_written(path);
+}
+
+void RunExtras::finished(const FinishedFile& file) {
+  if (plot_.wanted) {
+    plot_.files.push_back(
+        {file.name, shape_of(file.kind), file.kind, file.layout.heading, file.layout.row});
+  }
+  // A film channel's pairs give its peaks; its row is the last, the channel just read.
+  KindFacts* pairs = file.kind == "pairs" && table_ && !table_->empty()
+                         ? &table_->row(table_->rows().size() - 1).kind("pairs")
+                         : nullptr;
+  if (csv_ || workbook_ || pairs) read_back(file, pairs);
+}
+
+void RunExtras::read_back(const FinishedFile& file, KindFacts* pairs) {
+  if (lu_ < 0) lu_ = run_.nextlu();
+  if (run_.opnfil(lu_, file.name, "input", 2) != 0) {
+    std::string why = csv_        ? "to write its CSV twin"
+                      : workbook_ ? "to write its sheet in " + workbook_->name()
+                                  : "for the channel table";
+    run_.nerrmsg("Could not read back \"" + file.name + "\" " + why, 2);
+  }
+  if (csv_) twin_.begin(file, ktest_);
+  if (workbook_) workbook_->begin_sheet(sheet_name(file), file);
+  TextReader& in = run_.units.reader(lu_);
+  PairPeaks peaks;
+  std::string_view line;
+  for (bool heading = true; in.next_line(line); heading = false) {
+    if (csv_) twin_.line(line);
+    if (workbook_) workbook_->sheet_line(line, in);
+    if (pairs) peaks.take(line, heading, *pairs);
+  }
+  run_.units.close(lu_);
+  if (csv_) run_.mesag(twin_.end(ktest_), 2);
+  if (workbook_) workbook_->end_sheet();
+}
+
+}  // namespace quintrel
