@@ -1,3 +1,4 @@
+// A column file is opened, its rows laid out, filled and the file announced.
 // Every channel temporary file is open at once and read one line per row, so
 // memory stays flat however long the record is. A row is formatted straight
 // into the output buffer: the time once (written in full when it outgrows its
@@ -137,21 +138,15 @@ void ColumnFileWriter::fail(int j0) {
            kFailureStatus, StopKind::kLogged);
 }
 
-int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd, int nChns,
-                                 std::span<const int> chnlist, int npts, float dt,
-                                 std::span<const int> nwidth, int ktest,
-                                 std::span<const int> counts) {
-  if (ktest >= 1) run_.console.line(" >>In write_cols, avd = " + std::string(avd));
-  std::string ext = column_extension(avd);
-  std::string name = output_names(infile).with(ext);
+// The column file, its heading written, and the temporary file of each channel.
+TextWriter& ColumnFileWriter::open(const std::string& name, std::string_view avd,
+                                   std::span<const int> chns) {
   if (lu_ < 0) lu_ = run_.nextlu();
   if (run_.opnfil(lu_, name, "output", 42) != 0) {
     run_.nerrmsg("Could not open column file \"" + name + "\" for writing", 2);
   }
-  std::span<const int> chns = chnlist.first(static_cast<std::size_t>(nChns));
   TextWriter& out = run_.units.writer(lu_);
   out.line(column_heading(avd, chns));
-
   if (slots_.size() < chns.size()) slots_.resize(chns.size(), -1);
   readers_.clear();
   for (std::size_t i = 0; i < chns.size(); ++i) {
@@ -162,64 +157,94 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     }
     readers_.push_back(&run_.units.reader(slots_[i]));
   }
+  return out;
+}
 
-  std::size_t fields = 0;  // characters of a row after the time and its blank
+// Where each channel's field stands in a row; returns how many rows are laid out and
+// filled at a time, so many that their bytes stay within a bound (however wide a row).
+int ColumnFileWriter::lay_out(std::span<const int> nwidth) {
+  fields_ = 0;
   cols_.clear();
-  for (std::size_t i = 0; i < chns.size(); ++i) {
-    cols_.push_back(fields);
-    fields += static_cast<std::size_t>(nwidth[i]);
+  for (int w : nwidth) {
+    cols_.push_back(fields_);
+    fields_ += static_cast<std::size_t>(w);
   }
   // Shared out, the channels are filled in larger runs of rows, as each run costs a
   // meeting of the helpers.
-  parallel_ = run_.shared.threads() > 1 && chns.size() >= 2 &&
+  parallel_ = run_.shared.threads() > 1 && nwidth.size() >= 2 &&
               std::all_of(readers_.begin(), readers_.end(),
                           [](const TextReader* r) { return r->reads_on_any_thread(); });
-  // Rows at a time, so many that their bytes stay within a bound (however wide a row).
   std::size_t run_bytes = parallel_ ? kSharedRun : TextWriter::kFlushAt;
-  int at_once = static_cast<int>(std::clamp<std::size_t>(run_bytes / (fields + 10), 1, 1 << 20));
-  for (int j0 = 1; j0 <= npts; j0 += at_once) {
-    run_.check_interrupt();
-    int rows = std::min(at_once, npts - j0 + 1);
-    // Each row is laid out in the file's buffer: its time, a blank, room for the
-    // fields and the line end; the fields are filled after. The room is taken for
-    // rows whose times take 8 characters, and grows for a time that takes more.
-    starts_.clear();
-    std::string& buf = out.direct();
-    std::size_t row_len = fields + 10;
-    std::size_t at = buf.size();
-    buf.resize(at + static_cast<std::size_t>(rows) * row_len);
-    for (int r = 0; r < rows; ++r) {
-      float t = dt * static_cast<float>(j0 + r - 1);
-      if (!write_time_field(buf.data() + at, t)) {
-        time_.clear();
-        append_real_widening(time_, t, 8, 3);
-        buf.resize(buf.size() + time_.size() - 8);
-        copy_field(buf.data() + at, time_, time_.size());
-        at += time_.size() - 8;
-      }
-      at += 8;
-      buf[at] = ' ';
-      starts_.push_back(at + 1);
-      at += 1 + fields;
-      buf[at++] = '\n';
-    }
-    std::size_t keep = fill_rows(buf, chns.size(), rows, nwidth);
-    if (gap_.chn != kNoGap) {
-      buf.resize(keep);
-      fail(j0);
-    }
-    out.done_direct();
-  }
+  return static_cast<int>(std::clamp<std::size_t>(run_bytes / (fields_ + 10), 1, 1 << 20));
+}
 
-  run_.units.close(lu_);
-  for (std::size_t i = 0; i < chns.size(); ++i) run_.units.close(slots_[i]);
-  run_.mesag("File " + name + " written with" + format_int(nChns, 3) + " columns of " +
-                 std::string(kind_word(ext)) + " data, and time in Col 1.",
+// Rows j0 .. j0 + rows - 1 laid out at the end of `buf`: each its time, a blank, room
+// for the fields and the line end. The room is taken for rows whose times take 8
+// characters, and grows for a time that takes more.
+void ColumnFileWriter::lay_out_rows(std::string& buf, int j0, int rows, float dt) {
+  starts_.clear();
+  std::size_t at = buf.size();
+  buf.resize(at + static_cast<std::size_t>(rows) * (fields_ + 10));
+  for (int r = 0; r < rows; ++r) {
+    float t = dt * static_cast<float>(j0 + r - 1);
+    if (!write_time_field(buf.data() + at, t)) {
+      time_.clear();
+      append_real_widening(time_, t, 8, 3);
+      buf.resize(buf.size() + time_.size() - 8);
+      copy_field(buf.data() + at, time_, time_.size());
+      at += time_.size() - 8;
+    }
+    at += 8;
+    buf[at] = ' ';
+    starts_.push_back(at + 1);
+    at += 1 + fields_;
+    buf[at++] = '\n';
+  }
+}
+
+// The fields of the rows just laid out; a missing one ends the run, the rows before it
+// kept.
+void ColumnFileWriter::fill(std::string& buf, int j0, int rows, std::span<const int> nwidth) {
+  std::size_t keep = fill_rows(buf, nwidth.size(), rows, nwidth);
+  if (gap_.chn == kNoGap) return;
+  buf.resize(keep);
+  fail(j0);
+}
+
+void ColumnFileWriter::announce(const std::string& name, std::string_view avd,
+                                std::span<const int> chns, int npts, std::span<const int> nwidth,
+                                std::span<const int> counts) {
+  run_.mesag("File " + name + " written with" + format_int(static_cast<int>(chns.size()), 3) +
+                 " columns of " + std::string(kind_word(column_extension(avd))) +
+                 " data, and time in Col 1.",
              2);
   std::string dropped =
       dropped_values_line(name, npts, chns, counts.first(std::min(counts.size(), chns.size())));
   if (!dropped.empty()) run_.log.mesag_wrapped(dropped, 2);
   run_.news.finished({name, std::string(avd), column_layout(avd, chns, nwidth)});
+}
+
+int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd, int nChns,
+                                 std::span<const int> chnlist, int npts, float dt,
+                                 std::span<const int> nwidth, int ktest,
+                                 std::span<const int> counts) {
+  if (ktest >= 1) run_.console.line(" >>In write_cols, avd = " + std::string(avd));
+  std::string name = output_names(infile).with(column_extension(avd));
+  std::span<const int> chns = chnlist.first(static_cast<std::size_t>(nChns));
+  std::span<const int> widths = nwidth.first(chns.size());
+  TextWriter& out = open(name, avd, chns);
+  int at_once = lay_out(widths);
+  for (int j0 = 1; j0 <= npts; j0 += at_once) {
+    run_.check_interrupt();
+    int rows = std::min(at_once, npts - j0 + 1);
+    std::string& buf = out.direct();
+    lay_out_rows(buf, j0, rows, dt);
+    fill(buf, j0, rows, widths);
+    out.done_direct();
+  }
+  run_.units.close(lu_);
+  for (std::size_t i = 0; i < chns.size(); ++i) run_.units.close(slots_[i]);
+  announce(name, avd, chns, npts, widths, counts);
   if (ktest >= 1) run_.console.line(" <<Leaving write_cols");
   return 0;
 }

@@ -15,6 +15,7 @@ namespace quintrel {
 
 struct Run;
 class TextReader;
+class TextWriter;
 
 /// The column file's extension by block kind: ".ac1" (A1), ".vel", ".dis", else ".acc".
 std::string column_extension(std::string_view avd);
@@ -45,12 +46,19 @@ class ColumnFileWriter {
     std::size_t chn;         // its channel; kNoGap when none
     std::exception_ptr why;  // the read failure; none when the file just ended
   };
+  TextWriter& open(const std::string& name, std::string_view avd, std::span<const int> chns);
+  int lay_out(std::span<const int> nwidth);
+  void lay_out_rows(std::string& buf, int j0, int rows, float dt);
+  void fill(std::string& buf, int j0, int rows, std::span<const int> nwidth);
+  void announce(const std::string& name, std::string_view avd, std::span<const int> chns, int npts,
+                std::span<const int> nwidth, std::span<const int> counts);
   Gap fill_channels(char* base, std::size_t c0, std::size_t c1, int rows,
                     std::span<const int> nwidth);
   std::size_t fill_rows(std::string& buf, std::size_t nchns, int rows, std::span<const int> nwidth);
   [[noreturn]] void fail(int j0);
   Run& run_;
   int lu_ = -1;
+  std::size_t fields_ = 0;            // characters of a row after the time and its blank
   std::vector<std::size_t> cols_;     // where each channel's field starts in the fields
   std::vector<std::size_t> starts_;   // where each row's fields start in the buffer
   std::string time_;                  // a time that takes more than 8 characters
