@@ -25,9 +25,6 @@ int main(int argc, char** argv) {
   // freed memory saves the system from clearing new pages for every file.
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
   ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  // The helper threads take their buffers now and then, not often enough to need heaps of
-  // their own, whose kept memory would add to the run's peak.
-  ::mallopt(M_ARENA_MAX, 2);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> words(argv + 1, argv + argc);
   if (!words.empty() && words[0] == "--version") {

@@ -9,7 +9,6 @@
 namespace quintrel {
 
 class ChannelTable;
-class RedirectFileSystem;
 
 /// Converts `job` in its temporary folder, which exists. Fills the status, volume kind,
 /// channels, rows and message of `r`, and with `facts` what the record says of itself
@@ -20,17 +19,9 @@ void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts,
 /// Station, start time and the per-channel components, units and peaks of `table`.
 void take_facts(const ChannelTable& table, FileReport& r);
 
-/// True for the names of the column, pair and spectra files a run writes (not their CSV
-/// twins, header files, the log or temporary files).
-bool is_column_file(const std::string& name);
-
 /// The word that names the input `name` to the single program, which takes a name such
 /// as "help" or "csv" as a request or one of its words: "./" keeps those a file.
 std::string run_word(const std::string& name);
-
-/// The rows of the column files `fs` saw written, one figure when they agree ("1000",
-/// "151/120"); empty when none was.
-std::string rows_of(const RedirectFileSystem& fs);
 
 /// The last non-blank line of a log text; a failed run's log ends with why.
 std::string last_log_line(const std::string& log_text);

@@ -30,6 +30,7 @@ int HdrFileWriter::write_hdr_file(int StaChn, const ChannelHeaders& h, int ntxt,
   }
   write_header_lines(run_.units.writer(lu_), h, ntxt, nrhdr);
   run_.units.close(lu_);
+  ++run_.report.channels;
   if (ktest >= 1) run_.console.line("  <<Lv write_hdr_file");
   return 0;
 }

@@ -61,6 +61,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   written_ = FinishedFile{name, "pairs", CsvLayout{{11, 11}, {11, 11}}, StaChn};
   TextWriter& out = run_.units.writer(lu_);
   unreported_ = out.name();
+  run_.outputs.note_rows(unreported_, npts);  // a pair to a row
   out.line(title);
   ReadResult r = convert_chunks(in, out, npts);
   if (r.status != kReadOk) fail(r, StaChn, in.name());

@@ -242,6 +242,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
     fill(buf, j0, rows, widths);
     out.done_direct();
   }
+  run_.outputs.note_rows(out.name(), npts);
   run_.units.close(lu_);
   for (std::size_t i = 0; i < chns.size(); ++i) run_.units.close(slots_[i]);
   announce(name, avd, chns, npts, widths, counts);

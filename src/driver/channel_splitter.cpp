@@ -117,6 +117,8 @@ ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::str
 
 // False for a response channel, which leaves this road.
 bool ChannelSplitter::take_volume() {
+  int vol = volume_word(lowered(h_.txt[0]));
+  if (ichn_ == 1) run_.report.nVol = vol;
   // A file of the newer text format: read on as a volume file, it would fail in its
   // headers as if it were damaged.
   if (!cosmos_format_statement(h_.txt[0]).empty()) {
@@ -127,7 +129,6 @@ bool ChannelSplitter::take_volume() {
         where_line(first_,
                    quoted(h_.txt[0]) + " is the first line of a COSMOS strong-motion file"));
   }
-  int vol = volume_word(lowered(h_.txt[0]));
   if (vol == 3) return false;
   if (vol == 0) {
     run_.nerrmsg("Error - file not a DORVA data file; Stop", 2,

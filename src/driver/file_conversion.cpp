@@ -36,7 +36,6 @@ RunReport convert_file(const ConversionRequest& request) {
   SystemClock clock;
   RunReport report = run_quintrel_report(words, console, fs, clock);
   folder.keep_on_disk();
-  report.rows = rows_of(fs);
   std::istringstream lines(shown.str());
   for (std::string line; std::getline(lines, line);) {
     if (!trim_right(line).empty()) report.messages.emplace_back(trim_right(line));

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "columns/channel_table.h"
-#include "columns/hdr_file.h"
 #include "driver/channel_splitter.h"
 #include "driver/command_line.h"
 #include "driver/record_join.h"
@@ -83,16 +82,16 @@ JoinedRecord inputs_of(Run& run, CommandLine& cl) {
   std::vector<std::string> more = take_more_inputs(run, cl);
   if (more.empty()) return JoinedRecord{{cl.infile}, cl.infile, -1};
   more.insert(more.begin(), cl.infile);
-  return join_record(run.fs, more);
+  return join_record(run.fs, more, &run.report.nVol);
 }
 
 // The workbook, when asked for, gathers the files before it; only the plot page,
 // which links to it, comes after.
-void write_workbook(Run& run, RunExtras& extras, RunReport& report) {
+void write_workbook(Run& run, RunExtras& extras) {
   Workbook* workbook = extras.workbook();
   if (!workbook) return;
   run.mesag(workbook->finish(*extras.table()), 2);
-  report.files.push_back(workbook->name());
+  run.report.files.push_back(workbook->name());
   // The library opens the workbook itself, past the file opening that tells of the others.
   extras.opened(workbook->name());
 }
@@ -125,8 +124,7 @@ void log_joined(Run& run, const JoinedRecord& record) {
   }
 }
 
-void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunReport& report,
-             RunExtras& extras) {
+void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExtras& extras) {
   const std::string& base = record.base;
   for (const std::string& input : record.inputs) protect_input(run, input);
   extras.take_words(cl.csv, cl.xlsx ? output_names(base).with(".xlsx") : "", cl.plot, cl.ktest);
@@ -162,7 +160,6 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunRep
   ChannelSplitter splitter(run, base, cl.ktest);
   std::span<const std::string> inputs(record.inputs);
   if (splitter.split(luin, inputs.subspan(1)) == ChannelSplitter::Outcome::kResponse) {
-    report.nVol = 3;
     // The V3 road opens the file again from its start; a pipe would wait for ever.
     if (!run.units.reader(luin).source().rereadable()) {
       stop_run("*Error - V3 file " + cl.infile +
@@ -170,18 +167,17 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunRep
     }
     run.units.close(luin);
     vol3_quintrel(run, inputs, base, runner, cl.ktest);
-    write_workbook(run, extras, report);
+    write_workbook(run, extras);
     if (cl.plot) PlotPage(run, extras.plot(), extras.table()).write(base, 3, cl.ktest);
     stop_run(" ", 0);
   }
-  report.nVol = splitter.nVol();
   run.check_interrupt();
   run.mesag(
       fit("Headers for each channel are in file ChnNNNv" + std::to_string(splitter.nVol()) + ".hdr",
           80),
       2);
   runner.run("del ?_chn.???");
-  write_workbook(run, extras, report);
+  write_workbook(run, extras);
   if (cl.plot) PlotPage(run, extras.plot(), extras.table()).write(base, splitter.nVol(), cl.ktest);
 }
 
@@ -286,7 +282,6 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
   std::unique_ptr<FolderLock> lock;  // outlives the run, whose files it guards
   Run run(console, fs, clock, interrupt);
   RunExtras extras(run, channels);
-  RunReport report;
   int status = 0;
   try {
     CommandLine cl = parse_command_line(words);
@@ -295,7 +290,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
     JoinedRecord record = inputs_of(run, cl);
     lock = lock_folder(fs);
     note_ignored_words(run, cl);
-    convert(run, cl, record, report, extras);
+    convert(run, cl, record, extras);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
     // A V3 run and the usage text end by a stop too: a signal after their last look
@@ -309,6 +304,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
   }
   status = settle_page(run, extras.plot(), status);
   console.finish();
+  RunReport& report = run.report;
   report.status = status;
   // The page is written under another name and then given its own.
   if (status == 0 && extras.plot().page_done) report.files.push_back(extras.plot().page);
@@ -317,11 +313,10 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
   files.insert(files.end(), report.files.begin(), report.files.end());
   report.files.clear();
   for (const std::string& path : files) {
-    if (!fs.is_regular(path)) continue;  // removed since, as a failed run's page is
-    report.files.push_back(path);
-    if (is_hdr_file_name(path)) ++report.channels;
+    if (fs.is_regular(path)) report.files.push_back(path);  // not a failed run's page, removed
   }
-  return report;
+  report.rows = run.outputs.rows_text();
+  return std::move(report);
 }
 
 int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,

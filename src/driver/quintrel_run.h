@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_report.h"
+
 namespace quintrel {
 
 class ChannelTable;
@@ -12,17 +14,6 @@ class Clock;
 class Console;
 class FileSystem;
 class Interrupt;
-
-/// What one run did; the command line, the batch and the in-process conversion all
-/// report with it.
-struct RunReport {
-  int status = 0;                     ///< the exit status
-  int nVol = 0;                       ///< volume number of the file; 0 when none was read
-  int channels = 0;                   ///< header files written, one per channel
-  std::string rows;                   ///< rows per column file ("1000", "151/120"); where counted
-  std::vector<std::string> files;     ///< the files written whole and kept, in the order opened
-  std::vector<std::string> messages;  ///< the lines the run showed; where kept
-};
 
 /// Runs the program and reports what it did; the status as run_quintrel gives it. A run
 /// given `channels` keeps its channel table there, whatever its words.

@@ -102,12 +102,13 @@ std::string not_of_record(const RecordIdentity& id, const RecordIdentity& first,
   return "";
 }
 
-JoinedRecord join_record(FileSystem& fs, std::span<const std::string> inputs) {
+JoinedRecord join_record(FileSystem& fs, std::span<const std::string> inputs, int* volume) {
   std::vector<Checked> checked;
   checked.reserve(inputs.size());
   JoinedRecord joined;
   for (const std::string& name : inputs) {
     Checked c = check_input(fs, name);
+    if (checked.empty() && volume) *volume = c.id.nVol;
     if (!checked.empty()) {
       std::string why = not_of_record(c.id, checked.front().id, checked.front().name);
       if (!why.empty()) refuse(name, why);

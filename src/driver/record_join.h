@@ -24,8 +24,10 @@ struct JoinedRecord {
 
 /// Checks that `inputs` (the first as the reference) are channels of one record and
 /// orders them; the first that is not ends the run with exit status 2 and one line
-/// naming it and why.
-JoinedRecord join_record(FileSystem& fs, std::span<const std::string> inputs);
+/// naming it and why. `volume`, when given, gets the first input's volume number as soon
+/// as it is read, a refusal after it too.
+JoinedRecord join_record(FileSystem& fs, std::span<const std::string> inputs,
+                         int* volume = nullptr);
 
 /// The reason `id` is not a channel of the record of `first`, "" when it is one;
 /// `first_name` names the reference file.

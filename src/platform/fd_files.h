@@ -1,11 +1,9 @@
-// Pieces the real file system's source files share: the sink over a file
-// descriptor, and the directory part of a path.
+// The sink over a file descriptor, which the real file system's source files share.
 #pragma once
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 #include "platform/file_system.h"
 
@@ -47,11 +45,5 @@ class FdSink : public ByteSink {
   int fd_;
   int err_ = 0;
 };
-
-// The directory part of a path, as dir_key makes it.
-inline std::string dir_of(const std::string& path) {
-  std::size_t cut = path.rfind('/');
-  return cut == std::string::npos ? "" : path.substr(0, cut + 1);
-}
 
 }  // namespace quintrel::fd_files

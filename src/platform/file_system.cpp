@@ -18,8 +18,6 @@
 
 namespace quintrel {
 
-using fd_files::dir_of;
-
 namespace {
 
 // Output names match without regard to the case of ASCII letters, as the classic
@@ -147,48 +145,7 @@ std::string RealFileSystem::full(const std::string& path) const {
   return path.empty() ? base_ : base_ + "/" + path;
 }
 
-namespace {
-
-// A directory as a listing is kept for: ending in "/" unless it is the current one.
-std::string dir_key(const std::string& dir) {
-  return dir.empty() || dir.back() == '/' ? dir : dir + "/";
-}
-
-constexpr std::size_t kKeptListings = 4;
-
-}  // namespace
-
-bool RealFileSystem::stamp_of(const std::string& dir, DirStamp& stamp) const {
-  struct stat st;
-  if (::stat(full(dir).c_str(), &st) != 0) return false;
-  stamp = {static_cast<long long>(st.st_dev),
-           static_cast<long long>(st.st_ino),
-           st.st_mtim.tv_sec,
-           st.st_mtim.tv_nsec,
-           st.st_ctim.tv_sec,
-           st.st_ctim.tv_nsec};
-  return true;
-}
-
-RealFileSystem::Listing* RealFileSystem::listing_of(const std::string& dir) {
-  for (Listing& l : listings_) {
-    if (l.dir == dir) return &l;
-  }
-  return nullptr;
-}
-
-// The names of a directory are asked for at every open of a name that does not exist
-// as spelled, hundreds of times in a run, so the last listing is kept while the
-// directory's times say it is unchanged. The stamp is taken before the names are
-// read, so a change made while they are read shows at the next look; only where the
-// system keeps directory times coarsely can another program's change within the
-// same tick go unseen until the directory changes again.
 std::vector<std::string> RealFileSystem::list_dir(const std::string& dir) {
-  std::string key = dir_key(dir);
-  DirStamp stamp;
-  bool stamped = stamp_of(key, stamp);
-  Listing* kept = listing_of(key);
-  if (stamped && kept && kept->stamp == stamp) return kept->names;
   std::vector<std::string> names;
   DIR* d = ::opendir(full(dir).c_str());
   if (!d) return names;
@@ -197,33 +154,7 @@ std::vector<std::string> RealFileSystem::list_dir(const std::string& dir) {
     if (n != "." && n != "..") names.push_back(n);
   }
   ::closedir(d);
-  if (stamped) {
-    if (!kept) {
-      if (listings_.size() == kKeptListings) listings_.erase(listings_.begin());
-      kept = &listings_.emplace_back();
-      kept->dir = key;
-    }
-    kept->stamp = stamp;
-    kept->names = names;
-  }
   return names;
-}
-
-// Our own creations and deletions change the directory's times; the listing follows
-// them when the directory was as listed just before, and is dropped otherwise.
-void RealFileSystem::note_change(const std::string& path, const DirStamp& before, bool added) {
-  Listing* l = listing_of(dir_of(path));
-  if (!l) return;
-  DirStamp after;
-  if (l->stamp != before || !stamp_of(l->dir, after)) {
-    listings_.erase(listings_.begin() + (l - listings_.data()));
-    return;
-  }
-  std::string name = path.substr(l->dir.size());
-  auto at = std::find(l->names.begin(), l->names.end(), name);
-  if (added && at == l->names.end()) l->names.push_back(name);
-  if (!added && at != l->names.end()) l->names.erase(at);
-  l->stamp = after;
 }
 
 bool RealFileSystem::exists(const std::string& path) {
@@ -268,26 +199,15 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
 }
 
 bool RealFileSystem::remove(const std::string& path) {
-  DirStamp before;
-  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
-  if (::unlink(full(path).c_str()) != 0) return false;
-  if (listed) note_change(path, before, false);
-  return true;
+  return ::unlink(full(path).c_str()) == 0;
 }
 
 bool RealFileSystem::rename(const std::string& from, const std::string& to, int& err) {
-  DirStamp before_from, before_to;
-  bool listed_from = listing_of(dir_of(from)) && stamp_of(dir_of(from), before_from);
-  bool listed_to = listing_of(dir_of(to)) && stamp_of(dir_of(to), before_to);
   if (::rename(full(from).c_str(), full(to).c_str()) != 0) {
     err = errno;
     return false;
   }
   err = 0;
-  if (listed_from) note_change(from, before_from, false);
-  // In one directory the stamp after the first change is the one before the second.
-  if (listed_to && dir_of(from) == dir_of(to)) stamp_of(dir_of(to), before_to);
-  if (listed_to) note_change(to, before_to, true);
   return true;
 }
 

@@ -165,29 +165,11 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<FolderLock> lock_with_file(int& err);
 
  private:
-  /// What tells one state of a directory from another: its identity and times.
-  struct DirStamp {
-    long long dev = 0, ino = 0, mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
-    bool operator==(const DirStamp&) const = default;
-  };
-  /// A directory's names as last read, kept while its stamp is unchanged.
-  struct Listing {
-    std::string dir;  // as list_dir names it, ending in "/" unless empty
-    DirStamp stamp;
-    std::vector<std::string> names;
-  };
   std::string full(const std::string& path) const;
-  bool stamp_of(const std::string& dir, DirStamp& stamp) const;
-  Listing* listing_of(const std::string& dir);
-  /// Brings the listing of `path`'s directory past a change this object made itself
-  /// (`added` a name or took one away), when the directory was as listed before it.
-  void note_change(const std::string& path, const DirStamp& before, bool added);
   /// Checks an open output: a regular file, and not a protected one; `size` gets its size.
   int check_output(int fd, long long* size = nullptr) const;
-  std::unique_ptr<ByteSink> made_sink(int fd, const std::string& path, const DirStamp& before,
-                                      bool listed);
+  std::unique_ptr<ByteSink> made_sink(int fd);
   std::string base_;
-  std::vector<Listing> listings_;
   std::vector<FileId> protected_;
   const Interrupt* stop_ = nullptr;
 };

@@ -17,7 +17,6 @@
 
 namespace quintrel {
 
-using fd_files::dir_of;
 using fd_files::FdSink;
 
 namespace {
@@ -52,9 +51,7 @@ int RealFileSystem::check_output(int fd, long long* size) const {
   return 0;
 }
 
-std::unique_ptr<ByteSink> RealFileSystem::made_sink(int fd, const std::string& path,
-                                                    const DirStamp& before, bool listed) {
-  if (listed) note_change(path, before, true);
+std::unique_ptr<ByteSink> RealFileSystem::made_sink(int fd) {
   // The output is a regular file now: writes may wait for the disk again.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<FdSink>(fd);
@@ -73,8 +70,6 @@ std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bo
     err = kErrNotRegular;
     return nullptr;
   }
-  DirStamp before;
-  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
   int fd = ::open(full(path).c_str(), kWriteFlags | O_CREAT | (append ? O_APPEND : 0), 0666);
   if (fd < 0) {
     err = errno == ELOOP || errno == EISDIR || errno == ENXIO ? kErrNotRegular : errno;
@@ -90,7 +85,7 @@ std::unique_ptr<ByteSink> RealFileSystem::open_write(const std::string& path, bo
     ::close(fd);
     return nullptr;
   }
-  return made_sink(fd, path, before, listed);
+  return made_sink(fd);
 }
 
 std::unique_ptr<ByteSink> RealFileSystem::create_new(const std::string& path, int& err) {
@@ -110,15 +105,13 @@ std::unique_ptr<ByteSink> RealFileSystem::create_new(const std::string& path, in
     }
     remove(path);  // a stale one of an earlier run
   }
-  DirStamp before;
-  bool listed = listing_of(dir_of(path)) && stamp_of(dir_of(path), before);
   int fd = ::open(full(path).c_str(), kWriteFlags | O_CREAT | O_EXCL, 0666);
   if (fd < 0) {
     err = errno == EEXIST && kind_of(path) != NameKind::kRegular ? kErrNotRegular : errno;
     return nullptr;
   }
   err = 0;
-  return made_sink(fd, path, before, listed);
+  return made_sink(fd);
 }
 
 NameKind RealFileSystem::kind_of(const std::string& path) {

@@ -5,95 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quintrel {
-
-namespace {
-
-// The LF bytes of `n` bytes: 16 at a time where the processor compares 16 at once (a
-// byte lane counts up to 255 before the lanes are summed), else eight at a time: a byte
-// of x = word ^ LFs is zero exactly where the word holds an LF, and
-// ~(((x & 7f..) + 7f..) | x | 7f..) marks each zero byte by its top bit alone.
-long line_ends(const char* p, std::size_t n) {
-  long count = 0;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  while (i + 16 <= n) {
-    __m128i lanes = _mm_setzero_si128();
-    for (std::size_t stop = std::min(n - 15, i + 255 * 16); i < stop; i += 16) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
-    }
-    __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-  }
-#else
-  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kLf = 0x0a0a0a0a0a0a0a0aULL;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    std::uint64_t x = w ^ kLf;
-    std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    count += static_cast<long>((((zero >> 7) * 0x0101010101010101ULL) >> 56));
-  }
-#endif
-  for (; i < n; ++i) count += p[i] == '\n';
-  return count;
-}
-
-class CountedSink : public ByteSink {
- public:
-  CountedSink(std::unique_ptr<ByteSink> inner, std::shared_ptr<RedirectFileSystem::Tally> tally)
-      : inner_(std::move(inner)), tally_(std::move(tally)) {}
-  bool write(const char* data, std::size_t n) override {
-    tally_->add(data, n);
-    return inner_->write(data, n);
-  }
-  bool close() override { return inner_->close(); }
-  bool close_unfinished() override { return inner_->close_unfinished(); }
-  int error() const override { return inner_->error(); }
-  bool writes_on_any_thread() const override { return inner_->writes_on_any_thread(); }
-
- private:
-  std::unique_ptr<ByteSink> inner_;
-  std::shared_ptr<RedirectFileSystem::Tally> tally_;
-};
-
-}  // namespace
-
-void RedirectFileSystem::Tally::add(const char* data, std::size_t n) {
-  if (n == 0) return;
-  line_ends += quintrel::line_ends(data, n);
-  last = data[n - 1];
-}
-
-long RedirectFileSystem::Tally::rows() const {
-  long lines = line_ends + (last != '\n' ? 1 : 0);  // a last line without its line end
-  return lines > 0 ? lines - 1 : 0;
-}
-
-std::unique_ptr<ByteSink> RedirectFileSystem::counted(std::unique_ptr<ByteSink> sink,
-                                                      const std::string& path) {
-  if (!sink) return sink;
-  auto tally = std::make_shared<Tally>();
-  written_.push_back(path);
-  tallies_.push_back(tally);
-  return std::make_unique<CountedSink>(std::move(sink), std::move(tally));
-}
-
-long RedirectFileSystem::rows_written(const std::string& name) const {
-  for (std::size_t i = written_.size(); i-- > 0;) {
-    if (written_[i] == name) return tallies_[i] ? tallies_[i]->rows() : -1;
-  }
-  return -1;
-}
 
 RedirectFileSystem::RedirectFileSystem(FileSystem& folder, std::string name, FileSystem& source,
                                        std::string origin)
@@ -142,7 +55,7 @@ std::unique_ptr<ByteSink> RedirectFileSystem::open_write(const std::string& path
     err = EACCES;
     return nullptr;
   }
-  return counted(folder_.open_write(path, append, err), path);
+  return folder_.open_write(path, append, err);
 }
 
 std::unique_ptr<ByteSink> RedirectFileSystem::create_new(const std::string& path, int& err) {
@@ -150,7 +63,7 @@ std::unique_ptr<ByteSink> RedirectFileSystem::create_new(const std::string& path
     err = kErrProtected;
     return nullptr;
   }
-  return counted(folder_.create_new(path, err), path);
+  return folder_.create_new(path, err);
 }
 
 std::unique_ptr<ByteSink> RedirectFileSystem::create_temporary(const std::string& path, int& err) {
@@ -158,13 +71,7 @@ std::unique_ptr<ByteSink> RedirectFileSystem::create_temporary(const std::string
     err = kErrProtected;
     return nullptr;
   }
-  // Its rows are never asked for, and its bytes are as many as the column files'.
-  std::unique_ptr<ByteSink> sink = folder_.create_temporary(path, err);
-  if (sink) {
-    written_.push_back(path);
-    tallies_.emplace_back();
-  }
-  return sink;
+  return folder_.create_temporary(path, err);
 }
 
 bool RedirectFileSystem::remove(const std::string& path) {
@@ -180,14 +87,7 @@ bool RedirectFileSystem::rename(const std::string& from, const std::string& to, 
     err = EACCES;
     return false;
   }
-  if (!folder_.rename(from, to, err)) return false;
-  std::shared_ptr<const Tally> tally;
-  for (std::size_t i = written_.size(); i-- > 0 && !tally;) {
-    if (written_[i] == from) tally = tallies_[i];
-  }
-  written_.push_back(to);
-  tallies_.push_back(std::move(tally));
-  return true;
+  return folder_.rename(from, to, err);
 }
 
 NameKind RedirectFileSystem::kind_of(const std::string& path) {

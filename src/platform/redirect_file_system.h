@@ -37,21 +37,6 @@ class RedirectFileSystem : public FileSystem {
   std::unique_ptr<FolderLock> lock_folder(int& err) override;
   std::string folder_name() override;
 
-  /// Every name opened for writing with success, in order; a file opened twice is listed twice.
-  const std::vector<std::string>& written() const { return written_; }
-  /// The lines after the first that the last writing of `name` wrote (the rows of a
-  /// column file under its heading); -1 for a name never written, or written as a
-  /// temporary file.
-  long rows_written(const std::string& name) const;
-
-  /// Line ends counted as the bytes go by, so that nothing is read back.
-  struct Tally {
-    long line_ends = 0;
-    char last = '\n';
-    void add(const char* data, std::size_t n);
-    long rows() const;
-  };
-
  private:
   struct Input {
     std::string name;
@@ -61,11 +46,8 @@ class RedirectFileSystem : public FileSystem {
   /// The input a path names, or null.
   const Input* input_of(const std::string& path) const;
   bool is_input(const std::string& path) const { return input_of(path) != nullptr; }
-  std::unique_ptr<ByteSink> counted(std::unique_ptr<ByteSink> sink, const std::string& path);
   FileSystem& folder_;
   std::vector<Input> inputs_;
-  std::vector<std::string> written_;
-  std::vector<std::shared_ptr<const Tally>> tallies_;  // one for each of written_
 };
 
 }  // namespace quintrel

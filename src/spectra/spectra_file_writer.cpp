@@ -98,6 +98,7 @@ int SpectraFile::write_spectra_file(std::string_view kind, int nChns, int nDamps
     }
   }
   run_.units.writer(lu_).line(trim_right(heading));
+  run_.outputs.note_rows(run_.units.writer(lu_).name(), nPrds);
 
   open_temp_files(chnlist, nChns);
   write_rows(group, nChns, nDamps, nPrds, prds);

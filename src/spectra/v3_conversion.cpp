@@ -354,6 +354,7 @@ void Vol3Conversion::write_header_file() {
   }
   write_header_lines(run_.units.writer(luHdr_), h_, kV3TextLines, kV3RealHeader);
   run_.units.close(luHdr_);
+  ++run_.report.channels;
 }
 
 }  // namespace v3_road

@@ -62,6 +62,25 @@ std::vector<std::string> OutputFiles::unfinished() const {
   return paths;
 }
 
+void OutputFiles::note_rows(const std::string& path, long rows) {
+  std::lock_guard<std::mutex> lock(m_);
+  rows_[path] = rows;
+}
+
+std::string OutputFiles::rows_text() const {
+  std::vector<long> counts;
+  for (const std::string& path : finished_files()) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = rows_.find(path);
+    if (it != rows_.end()) counts.push_back(it->second);
+  }
+  if (counts.empty()) return "";
+  bool same = std::all_of(counts.begin(), counts.end(), [&](long n) { return n == counts[0]; });
+  std::string text = std::to_string(counts[0]);
+  for (std::size_t i = 1; !same && i < counts.size(); ++i) text += "/" + std::to_string(counts[i]);
+  return text;
+}
+
 void OutputFiles::add_temporary(const std::string& path) {
   std::lock_guard<std::mutex> lock(m_);
   if (std::find(temporaries_.begin(), temporaries_.end(), path) == temporaries_.end()) {

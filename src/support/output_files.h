@@ -24,6 +24,11 @@ class OutputFiles {
   /// The files whose writing reached its end, each once, in the order they were opened;
   /// temporary files not among them.
   std::vector<std::string> finished_files() const;
+  /// Notes the rows under the heading of the column, pair or spectra file `path`.
+  void note_rows(const std::string& path, long rows);
+  /// The rows noted for each finished file, as finished_files() orders them; one figure
+  /// when they agree ("1000", else "151/120"); empty when none was noted.
+  std::string rows_text() const;
   /// Notes a temporary file the run created.
   void add_temporary(const std::string& path);
   /// The temporary files the run created, each once, in order.
@@ -37,6 +42,7 @@ class OutputFiles {
   std::map<long, std::string> open_;
   std::map<long, std::string> done_;
   std::vector<std::string> temporaries_;
+  std::map<std::string, long> rows_;
 };
 
 }  // namespace quintrel

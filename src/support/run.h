@@ -19,6 +19,7 @@
 #include "support/file_opener.h"
 #include "support/message_log.h"
 #include "support/output_files.h"
+#include "support/run_report.h"
 #include "support/unit_table.h"
 
 namespace quintrel {
@@ -49,6 +50,9 @@ struct Run {
   Announcements news;             ///< where the outputs are told to those who follow the run
   SharedWork shared;              ///< helper threads of the work shared out; none in turn
   std::vector<FileId> input_ids;  ///< the input files, which are never written
+  /// What the run tells of itself as it goes: its volume number once the input's first
+  /// line is read, and its header files; the rest is filled as it ends.
+  RunReport report;
   /// Where a reading hands the headers and values; none when null, for a conversion,
   /// which writes files instead.
   RecordSink* sink = nullptr;

@@ -6,6 +6,8 @@
 // Number formats are made once each and shared by all the cells that use them.
 #include "workbook/workbook.h"
 
+#include <xlsxwriter.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -28,7 +30,6 @@
 #include "support/utf8_text.h"
 #include "volume/block_kinds.h"
 #include "workbook/workbook_cells.h"
-#include "workbook/xlsx_library.h"
 #include "workbook/zip_check.h"
 
 namespace quintrel {
@@ -81,7 +82,7 @@ Workbook::~Workbook() {
 void Workbook::drop() {
   if (wb_) {
     std::lock_guard<std::mutex> turn(library_turns());
-    lib_->lxw_workbook_free(wb_);
+    lxw_workbook_free(wb_);
   }
   wb_ = nullptr;
   if (!native_.empty() && run_.fs.exists(temp_)) run_.fs.remove(temp_);
@@ -94,12 +95,10 @@ void Workbook::fail(const std::string& reason) {
 }
 
 void Workbook::check(int error) {
-  if (error != LXW_NO_ERROR) fail(lib_->lxw_strerror(static_cast<lxw_error>(error)));
+  if (error != LXW_NO_ERROR) fail(lxw_strerror(static_cast<lxw_error>(error)));
 }
 
 void Workbook::prepare() {
-  if (!lib_) lib_ = std::make_unique<XlsxLibrary>();
-  if (!lib_->ok()) fail(lib_->error());
   // Both names follow the rule of every output; an existing spelling is kept.
   name_ = run_.opener.writable_name(name_);
   temp_ = run_.opener.writable_name(workbook_temp_name(name_));
@@ -121,7 +120,7 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
     options.tmpdir = tmpdir_.data();
     options.use_zip64 = LXW_TRUE;
     std::lock_guard<std::mutex> turn(library_turns());
-    wb_ = lib_->workbook_new_opt(native_.c_str(), &options);
+    wb_ = workbook_new_opt(native_.c_str(), &options);
     if (!wb_) fail(std::strerror(ENOMEM));
   }
   // Two film channels of one station number give two pair files of one name, one
@@ -135,22 +134,22 @@ lxw_worksheet* Workbook::new_sheet(const std::string& sheet) {
   lxw_worksheet* ws = nullptr;
   {
     std::lock_guard<std::mutex> turn(library_turns());
-    ws = lib_->workbook_add_worksheet(wb_, name.c_str());
+    ws = workbook_add_worksheet(wb_, name.c_str());
   }
   if (!ws) fail("no sheet \"" + name + "\" could be added");
   ++sheets_;
   count_ = &counts_["xl/worksheets/sheet" + std::to_string(sheets_) + ".xml"];
   last_row_ = -1;
-  lib_->worksheet_freeze_panes(ws, 1, 0);
+  worksheet_freeze_panes(ws, 1, 0);
   return ws;
 }
 
 lxw_format* Workbook::format(const std::string& num_format) {
   auto it = formats_.find(num_format);
   if (it != formats_.end()) return it->second;
-  lxw_format* f = lib_->workbook_add_format(wb_);
+  lxw_format* f = workbook_add_format(wb_);
   if (!f) fail(std::strerror(ENOMEM));
-  lib_->format_set_num_format(f, num_format.c_str());
+  format_set_num_format(f, num_format.c_str());
   formats_.emplace(num_format, f);
   return f;
 }
@@ -161,7 +160,7 @@ void Workbook::text(lxw_worksheet* ws, int row, int col, std::string_view text) 
   if (text.empty()) return;
   std::string t = utf8_text(text);
   counted(row);
-  check(lib_->worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+  check(worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                      t.c_str(), nullptr));
 }
 
@@ -169,7 +168,7 @@ void Workbook::number(lxw_worksheet* ws, int row, int col, double value,
                       const std::string& num_format) {
   if (row >= kMaxRows) fail("more than " + std::to_string(kMaxRows) + " rows for one sheet");
   counted(row);
-  check(lib_->worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+  check(worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                      value, format(num_format)));
 }
 
@@ -219,7 +218,7 @@ void Workbook::end_sheet() {
   // Wide enough for every field and heading, so no number shows as "###".
   for (std::size_t c = 0; c < widest_.size(); ++c) {
     double w = static_cast<double>(std::max<std::size_t>(widest_[c], 6) + 2);
-    check(lib_->worksheet_set_column(ws_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
+    check(worksheet_set_column(ws_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
                                      nullptr));
   }
   ws_ = nullptr;
@@ -291,7 +290,7 @@ void Workbook::write_channels(const ChannelTable& table) {
     double w = c == 2       ? 60.0
                : c == extra ? 22.0
                             : static_cast<double>(std::max<std::size_t>(heading[c].size(), 8) + 2);
-    check(lib_->worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
+    check(worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), w,
                                      nullptr));
   }
 }
@@ -321,8 +320,8 @@ void Workbook::write_headers(const ChannelTable& table) {
     }
     run_.units.close(lu_);
   }
-  check(lib_->worksheet_set_column(ws, 0, 0, 14, nullptr));
-  check(lib_->worksheet_set_column(ws, 1, 1, 84, nullptr));
+  check(worksheet_set_column(ws, 0, 0, 14, nullptr));
+  check(worksheet_set_column(ws, 1, 1, 84, nullptr));
 }
 
 std::string Workbook::finish(const ChannelTable& table) {
@@ -347,9 +346,9 @@ std::string Workbook::finish(const ChannelTable& table) {
   progress.step("packing the sheets", 0, 0);
   {
     std::lock_guard<std::mutex> turn(library_turns());
-    e = lib_->workbook_close(wb);
+    e = workbook_close(wb);
   }
-  if (e != LXW_NO_ERROR) fail(lib_->lxw_strerror(e));
+  if (e != LXW_NO_ERROR) fail(lxw_strerror(e));
   // The library wrote the file on the disk itself; that it can be opened is asked first.
   if (!run_.fs.open_read(temp_, err)) fail(std::strerror(err));
   std::string fault =

@@ -24,7 +24,6 @@ struct Run;
 class ChannelTable;
 class Progress;
 class TextReader;
-class XlsxLibrary;
 
 /// Ends the run, saying that `asked_by` needs the workbook library, in a program built
 /// without it; does nothing in one built with it.
@@ -76,7 +75,6 @@ class Workbook {
   void drop();
 
   Run& run_;
-  std::unique_ptr<XlsxLibrary> lib_;  // loaded for the first sheet
   std::string name_, temp_;
   std::string native_, tmpdir_;  // the temporary file's and its folder's system names
   lxw_workbook* wb_ = nullptr;

@@ -9,9 +9,6 @@
 
 namespace quintrel {
 
-// Only the owner's type must be complete; nothing is ever loaded.
-class XlsxLibrary {};
-
 namespace {
 
 [[noreturn]] void refuse(const std::string& asked_by = "The xlsx word") {

@@ -160,22 +160,6 @@ TEST(BatchFolder, TakesItsFinalNameWholeOrNotAtAll) {
   EXPECT_EQ(dir.read("b_v2/b.acc"), "b\n");
 }
 
-TEST(BatchFolder, TellsColumnFilesFromTheRest) {
-  struct Row {
-    std::string name;
-    bool column;
-  } rows[] = {
-      {"quake.acc", true},     {"quake.vel", true},      {"quake.dis", true},
-      {"quake.ac1", true},     {"quake.Sa", true},       {"quake.SV", true},
-      {"quake.Sd", true},      {"quake.PSV", true},      {"film.001", true},
-      {"film.123", true},      {"x_chn.acc", true},      {"quake.acc.csv", false},
-      {"Chn001v2.Hdr", false}, {"quintrel.log", false},  {"A_chn.001", false},
-      {"_error.msg", false},   {"chn012v3.spc", false},  {"quake", false},
-      {"film.01", false},      {"sub/quake.acc", false},
-  };
-  for (const Row& r : rows) EXPECT_EQ(is_column_file(r.name), r.column) << r.name;
-}
-
 TEST(BatchTable, QuotesFieldsAsCsvWants) {
   struct Row {
     std::string text, field;

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <sstream>
 
-#include "doubles/memory_file_system.h"
 #include "batch/batch_options.h"
 #include "batch/batch_report.h"
+#include "doubles/memory_file_system.h"
 #include "platform/redirect_file_system.h"
 #include "support/text.h"
 #include "testing/test_support.h"
@@ -187,10 +187,9 @@ TEST_F(RedirectFixture, InputNeverWrittenNorDeleted) {
   EXPECT_FALSE(fs.remove("Quake.V2"));
   delete_matching(fs, "quake.??");
   EXPECT_EQ(source.files()["/data/Quake.V2"], "CORRECTED\r\n");
-  EXPECT_TRUE(fs.written().empty()) << "refused opens are not counted";
 }
 
-TEST_F(RedirectFixture, OtherFilesGoToTheFolderAndAreCounted) {
+TEST_F(RedirectFixture, OtherFilesGoToTheFolder) {
   int err = 0;
   for (const char* name : {"Chn001v2.Hdr", "quake.acc", "Chn001v2.Hdr"}) {
     std::unique_ptr<ByteSink> sink = fs.open_write(name, false, err);
@@ -198,55 +197,10 @@ TEST_F(RedirectFixture, OtherFilesGoToTheFolderAndAreCounted) {
     ASSERT_TRUE(sink->write("x\n", 2));
     ASSERT_TRUE(sink->close());
   }
-  EXPECT_EQ(fs.written(), (std::vector<std::string>{"Chn001v2.Hdr", "quake.acc", "Chn001v2.Hdr"}));
   EXPECT_EQ(folder.files()["quake.acc"], "x\n");
   EXPECT_TRUE(fs.remove("quake.acc"));
   EXPECT_FALSE(folder.exists("quake.acc"));
   EXPECT_EQ(source.files().size(), 1u);
-}
-
-TEST_F(RedirectFixture, CountsTheRowsWrittenAfterTheHeadingLine) {
-  struct Row {
-    std::string text;
-    long rows;
-  } rows[] = {
-      {"", 0},
-      {"    Time    A_ch001\n", 0},
-      {"    Time    A_ch001\n   0.000      1.000\n   0.005      2.000\n", 2},
-      {"    Time    A_ch001\n   0.000      1.000\n   0.005      2.000", 2},
-      {"    Prd  Sa00%Ch01\r\n  0.040 0.47006186\r\n", 1},
-      // Bytes next to LF in value (0x0b, 0x09, 0x8a) are no line end, in any place of
-      // the eight bytes counted together.
-      {"H\n\x8a\x0b\x09\n\n\xff\x0a\x8a\n\x0b\x0b\x0b\x0b\x0b\x0b\x0b\n", 5},
-      {"H\n" + std::string(70000, '\n'), 70000},
-  };
-  // Written whole and in pieces around the counts' own steps (8 and 16 bytes at a time,
-  // summed every 4080).
-  for (const Row& r : rows) {
-    for (std::size_t piece : {r.text.size(), std::size_t{1}, std::size_t{3}, std::size_t{9},
-                              std::size_t{17}, std::size_t{4097}}) {
-      int err = 0;
-      std::unique_ptr<ByteSink> sink = fs.open_write("f.acc", false, err);
-      ASSERT_NE(sink, nullptr);
-      for (std::size_t at = 0; at < r.text.size(); at += std::max<std::size_t>(piece, 1)) {
-        std::string part = r.text.substr(at, std::max<std::size_t>(piece, 1));
-        ASSERT_TRUE(sink->write(part.data(), part.size()));
-      }
-      ASSERT_TRUE(sink->close());
-      EXPECT_EQ(fs.rows_written("f.acc"), r.rows) << r.text.substr(0, 40) << " in " << piece;
-      EXPECT_EQ(folder.files()["f.acc"], r.text);
-    }
-  }
-  EXPECT_EQ(fs.rows_written("missing.acc"), -1);
-  // The last writing counts; a renamed file keeps its figure under its new name.
-  int err = 0;
-  std::unique_ptr<ByteSink> sink = fs.create_new("f.acc", err);
-  ASSERT_NE(sink, nullptr);
-  ASSERT_TRUE(sink->write("H\n1\n2\n3\n", 8));
-  ASSERT_TRUE(sink->close());
-  EXPECT_EQ(fs.rows_written("f.acc"), 3);
-  ASSERT_TRUE(fs.rename("f.acc", "g.acc", err));
-  EXPECT_EQ(fs.rows_written("g.acc"), 3);
 }
 
 }  // namespace

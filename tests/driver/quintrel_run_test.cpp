@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 
 #include "doubles/memory_file_system.h"
 #include "driver/command_line.h"
+#include "testing/in_process.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "testing/test_support.h"
 
 namespace quintrel {
 namespace {
@@ -225,6 +228,50 @@ TEST(QuintrelRunTest, RunsInOneProcessShareNothing) {
   EXPECT_EQ(first.files()["quintrel.log"],
             "Quintrel  none.v2        v2.5 1/14\n"
             "Opnfil: File to be opened not found: none.v2\n");
+}
+
+// The report tells what the run knows of itself: the volume, the header files and the
+// rows of its column, pair and spectra files (not of their CSV twins, headers or log),
+// as the files the fixtures expect hold them under their heading.
+TEST(QuintrelRunTest, TheReportTellsTheVolumeChannelsAndRows) {
+  struct Case {
+    std::string fixture;
+    int volume, channels;
+    std::vector<std::string> column_files;  // in the order the run writes them
+  } cases[] = {
+      {"v1_digital", 1, 3, {"valley.ac1"}},
+      {"v1_film", 1, 2, {"filmrec.001", "filmrec.003"}},
+      {"v2_multichannel", 2, 3, {"ridge.acc", "ridge.vel", "ridge.dis"}},
+      {"csv_v2_touching_values", 2, 3, {"ridge.acc", "ridge.vel", "ridge.dis"}},
+      {"join_v2_channel_files", 2, 3, {"chan.acc", "chan.vel", "chan.dis"}},
+      {"v3_three_channels_fourier", 3, 3, {"quake.Sa", "quake.Sv", "quake.Sd", "quake.PSV"}},
+  };
+  for (const Case& c : cases) {
+    std::string dir = std::string(QUINTREL_TEST_DATA) + "/e2e/" + c.fixture;
+    MemoryFileSystem fs;
+    fs.files() = testing::read_tree(dir + "/input");
+    std::vector<std::string> words = testing::split_lines(testing::read_file(dir + "/args"));
+    std::ostringstream out;
+    std::istringstream in;
+    Console console(out, in);
+    FixedClock clock(DateTime{2014, 1, 5, 9, 7, 3});
+    RunReport report = run_quintrel_report(words, console, fs, clock);
+    ASSERT_EQ(report.status, 0) << c.fixture << out.str();
+    EXPECT_EQ(report.nVol, c.volume) << c.fixture;
+    EXPECT_EQ(report.channels, c.channels) << c.fixture;
+    std::map<std::string, std::string> expected = testing::read_tree(dir + "/expected");
+    std::vector<std::string> rows;
+    for (const std::string& name : c.column_files) {
+      std::vector<std::string> lines = testing::split_lines(expected.at(name));
+      rows.push_back(std::to_string(lines.size() - 1));
+      EXPECT_EQ(fs.files().at(name), expected.at(name)) << c.fixture << ": " << name;
+    }
+    bool same =
+        std::all_of(rows.begin(), rows.end(), [&](const std::string& r) { return r == rows[0]; });
+    std::string want = rows[0];
+    for (std::size_t i = 1; !same && i < rows.size(); ++i) want += "/" + rows[i];
+    EXPECT_EQ(report.rows, want) << c.fixture;
+  }
 }
 
 }  // namespace

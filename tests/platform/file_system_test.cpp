@@ -107,8 +107,7 @@ TEST(FileSystemTest, RealFilesReadWriteAndAppend) {
   EXPECT_FALSE(fs.exists("f.txt"));
 }
 
-// Listings are kept between looks; what this object and other programs change in the
-// directory must show at the next look all the same.
+// What this object and other programs change in the directory shows at the next look.
 TEST(FileSystemTest, ListingsFollowEveryChange) {
   ScratchDir dir;
   dir.write("old.txt", "x");
