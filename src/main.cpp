@@ -19,8 +19,13 @@ int main(int argc, char** argv) {
   // Ctrl-C and SIGTERM end the run at its next safe point, tidily, and end every wait; the
   // handlers come first, so that no signal finds the program without them. A closed
   // console is a failed write, reported as every other, not a death by SIGPIPE.
-  quintrel::SignalInterrupt interrupt;
+  quintrel::SignalWatch interrupt;
   ::signal(SIGPIPE, SIG_IGN);
+  // A console nobody reads keeps no write waiting past a signal.
+  quintrel::InterruptibleOutput out_buf(STDOUT_FILENO, interrupt),
+      err_buf(STDERR_FILENO, interrupt);
+  std::ostream out(&out_buf), err(&err_buf);
+  err.setf(std::ios::unitbuf);
   // A run frees and takes back buffers of the same sizes again and again: keeping the
   // freed memory saves the system from clearing new pages for every file.
   ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
@@ -28,13 +33,13 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> words(argv + 1, argv + argc);
   if (!words.empty() && words[0] == "--version") {
-    std::cout << quintrel::version_line("quintrel") << '\n';
+    out << quintrel::version_line("quintrel") << '\n';
     return 0;
   }
   quintrel::InterruptibleInput input(STDIN_FILENO, interrupt);
   std::istream in(&input);
   quintrel::SystemTerminals terminals;
-  quintrel::Console console(std::cout, std::cerr, in, terminals);
+  quintrel::Console console(out, err, in, terminals);
   quintrel::RealFileSystem disk;
   disk.watch(&interrupt);
   quintrel::HeldTemporaries fs(disk, quintrel::HeldTemporaries::kRunBudget);

@@ -61,8 +61,10 @@ void take_facts(const ChannelTable& table, FileReport& r) {
   r.record.peaks = joined_entries(peaks);
 }
 
-void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts, FileReport& r) {
+void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts, FileReport& r,
+                     const Interrupt* stop) {
   RealFileSystem disk(job.temp), source;
+  source.watch(stop);
   FileSystem& from = job.source ? *job.source : source;
   // The batch's own threads are the parallelism: each run goes in turn.
   std::vector<std::string> words{run_word(job.name)};

@@ -89,8 +89,9 @@ std::vector<BatchInput> batch_inputs(const BatchOptions& opts, FileSystem& here,
 
 }  // namespace
 
-BatchPlan plan_batch(const BatchOptions& opts, long pid) {
+BatchPlan plan_batch(const BatchOptions& opts, long pid, const Interrupt* stop) {
   RealFileSystem here;
+  here.watch(stop);
   BatchPlan plan;
   plan.members = std::make_shared<ZipMembers>();
   std::vector<BatchInput> items = batch_inputs(opts, here, *plan.members);

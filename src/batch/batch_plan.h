@@ -12,6 +12,7 @@
 namespace quintrel {
 
 class FileSystem;
+class Interrupt;
 
 struct BatchOptions;
 
@@ -41,8 +42,9 @@ struct BatchPlan {
   std::vector<std::string> clashes;  ///< FILEs that would share a folder, one line per pair
 };
 
-/// Plans the batch of `opts` for a batch of process id `pid`.
-BatchPlan plan_batch(const BatchOptions& opts, long pid);
+/// Plans the batch of `opts` for a batch of process id `pid`. An input read to join it
+/// with others that is a pipe is not waited for past a signal `stop` tells of.
+BatchPlan plan_batch(const BatchOptions& opts, long pid, const Interrupt* stop = nullptr);
 
 /// True when the report says its folder was left alone or the file failed.
 bool is_refusal(const FileReport& report);

@@ -28,8 +28,8 @@
 #include "batch/batch_index.h"
 #include "batch/batch_options.h"
 #include "batch/batch_plan.h"
-#include "batch/batch_signals.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
 #include "platform/output_rule.h"
 #include "platform/stop.h"
 #include "workbook/workbook.h"
@@ -88,9 +88,8 @@ class Batch {
     return cancelled_;
   }
 
-  // Redraws the progress and answers the signals until every input ended. Returns the
-  // first signal's number, or 0.
-  int watch(const SignalWatch& signals, std::ostream& err, bool progress) {
+  // Redraws the progress and answers the signals until every input ended.
+  void watch(const SignalWatch& signals, std::ostream& err, bool progress) {
     ProgressLine line(err);
     auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -98,13 +97,13 @@ class Batch {
       if (signals.count() >= 1 && !told) {
         told = stopping_ = true;
         if (progress) line.finish();
-        err << "quintrel-batch: " << signal_name(signals.first())
+        err << "quintrel-batch: " << signal_name(signals.signal())
             << ": no more files are started; the running ones end (a second signal stops them)\n"
             << std::flush;
       }
       if (signals.count() >= 2) {
         cancel(lock);
-        return signals.first();
+        return;
       }
       if (progress) {
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -115,7 +114,6 @@ class Batch {
       changed_.wait_for(lock, std::chrono::milliseconds(10));  // how soon a signal is seen
     }
     if (progress) line.finish();
-    return signals.first();
   }
 
  private:
@@ -134,7 +132,7 @@ class Batch {
     r.more = plan_.reports[job.index].more;
     r.named_from = plan_.reports[job.index].named_from;
     try {
-      convert_in_temp(job, opts_.csv, opts_.xlsx, opts_.plot, !opts_.summary.empty(), r);
+      convert_in_temp(job, opts_.csv, opts_.xlsx, opts_.plot, !opts_.summary.empty(), r, &signals_);
     } catch (const std::exception& e) {
       r.status = FileStatus::kFailed;
       r.message = std::string("internal error: ") + e.what();
@@ -257,8 +255,9 @@ std::string write_table(const std::string& path, const std::vector<FileReport>& 
 }
 
 // The summary lines, the table and, after a signal, the counts; returns the exit status.
-int report(const BatchOptions& opts, std::vector<FileReport>& reports, int sig, std::ostream& out,
-           std::ostream& err) {
+// A signal while they are written (to an output nobody reads) stops the batch too.
+int report(const BatchOptions& opts, std::vector<FileReport>& reports, const SignalWatch& signals,
+           std::ostream& out, std::ostream& err) {
   std::size_t counts[kFileStatuses] = {};
   for (FileReport& r : reports) {
     if (r.status == FileStatus::kNotStarted) r.message = "not started";
@@ -285,7 +284,7 @@ int report(const BatchOptions& opts, std::vector<FileReport>& reports, int sig, 
       status = kFailureStatus;
     }
   }
-  if (sig != 0) {
+  if (int sig = signals.signal(); sig != 0) {
     auto count = [&](FileStatus s) { return counts[static_cast<int>(s)]; };
     err << "quintrel-batch: stopped by " << signal_name(sig) << ": " << count(FileStatus::kOk)
         << " converted, " << count(FileStatus::kDoneEarlier) << " done earlier, "
@@ -308,7 +307,7 @@ int run_batch(const BatchOptions& opts, std::ostream& out, std::ostream& err, bo
     return kFailureStatus;
   }
   remove_stale_temps(opts.out_dir);
-  BatchPlan plan = plan_batch(opts, ::getpid());
+  BatchPlan plan = plan_batch(opts, ::getpid(), &signals);
   if (!plan.clashes.empty()) {
     for (const std::string& c : plan.clashes) err << "quintrel-batch: " << c << '\n';
     err << "quintrel-batch: nothing converted; convert such files in batches of their own, "
@@ -330,16 +329,16 @@ int run_batch(const BatchOptions& opts, std::ostream& out, std::ostream& err, bo
   for (unsigned k = pool_size(opts, plan.jobs.size()); k > 0 && !plan.jobs.empty(); --k) {
     pool.emplace_back([&batch] { batch.work(); });
   }
-  int sig = batch.watch(signals, err, progress);
+  batch.watch(signals, err, progress);
   if (batch.cancelled()) {
     // The running conversions are not waited for: the process ends with them.
-    int status = report(opts, plan.reports, sig, out, err);
+    int status = report(opts, plan.reports, signals, out, err);
     out.flush();
     err.flush();
     std::_Exit(status);
   }
   for (std::thread& t : pool) t.join();
-  return report(opts, plan.reports, sig, out, err);
+  return report(opts, plan.reports, signals, out, err);
 }
 
 }  // namespace quintrel

@@ -1,8 +1,10 @@
 // How a run learns that the user asked it to stop (Ctrl-C, or a SIGTERM from a
 // script): a number looked at in safe places, never an action taken inside the
-// signal handler, so the run ends through its ordinary clean-up.
+// signal handler, so the run ends through its ordinary clean-up. Both programs
+// watch the signals with the one SignalWatch.
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <streambuf>
 
@@ -27,31 +29,64 @@ class Interrupt {
 /// on any thread, learns of it at its next block.
 std::unique_ptr<ByteSource> watched(std::unique_ptr<ByteSource> source, const Interrupt& stop);
 
-/// SIGINT and SIGTERM of the process, from construction on. The handler only notes the
-/// signal and wakes whoever waits for console input. One object per process.
-class SignalInterrupt : public Interrupt {
+/// SIGINT and SIGTERM of the process while a watch lives. The handler only counts them,
+/// keeps the first one's number and wakes every wait; no system call they break off is
+/// restarted. Made, a watch lets the two signals in, so that one pending since the
+/// program began (or blocked by whoever started it) arrives now, to the handler. A watch
+/// made while another lives shares its count; the earlier handlers come back after the last.
+class SignalWatch : public Interrupt {
  public:
-  SignalInterrupt();
-  SignalInterrupt(const SignalInterrupt&) = delete;
-  SignalInterrupt& operator=(const SignalInterrupt&) = delete;
+  SignalWatch();
+  ~SignalWatch() override;
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+  /// The first signal's number; 0 before any came.
   int signal() const override;
-  /// A descriptor that becomes readable when a signal came; -1 when none could be made.
-  int wake_fd() const;
+  /// How many of the two signals came.
+  int count() const;
   bool wait_readable(int fd) const override;
+  /// Waits until `fd` takes bytes (or fails); false when a signal came first.
+  bool wait_writable(int fd) const;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
 };
 
 /// Standard input read so that a signal ends a wait for a reply: it then reads as the
 /// end of the input.
 class InterruptibleInput : public std::streambuf {
  public:
-  InterruptibleInput(int fd, const SignalInterrupt& stop) : fd_(fd), stop_(stop) {}
+  InterruptibleInput(int fd, const SignalWatch& stop) : fd_(fd), stop_(stop) {}
 
  protected:
   int_type underflow() override;
 
  private:
   int fd_;
-  const SignalInterrupt& stop_;
+  const SignalWatch& stop_;
+  char buf_[4096];
+};
+
+/// Standard output or error written so that no wait for room outlasts a signal: once one
+/// came, what the stream cannot take at once is dropped and the write fails (EINTR), as
+/// for a console that was closed.
+class InterruptibleOutput : public std::streambuf {
+ public:
+  InterruptibleOutput(int fd, const SignalWatch& stop) : fd_(fd), stop_(stop) {
+    setp(buf_, buf_ + sizeof buf_);
+  }
+  ~InterruptibleOutput() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool put(const char* data, std::size_t n);
+  int fd_;
+  const SignalWatch& stop_;
+  bool failed_ = false;
   char buf_[4096];
 };
 
