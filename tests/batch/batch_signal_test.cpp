@@ -4,6 +4,7 @@
 // files of an uninterrupted batch. Also the --summary table of a mixed batch.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,31 @@ bool wait_until(const std::string& dir, Ready ready) {
   return false;
 }
 
+// Stops the batch (SIGSTOP) at a moment where `ready` holds for the entries of `dir`, as
+// they stand while it is stopped; `frozen` gets them. False when it never gets there.
+template <typename Ready>
+bool freeze_when(pid_t pid, const std::string& dir, Ready ready, Entries& frozen) {
+  for (;;) {
+    if (!wait_until(dir, ready)) return false;
+    ::kill(pid, SIGSTOP);
+    int st = 0;
+    if (::waitpid(pid, &st, WUNTRACED) != pid || !WIFSTOPPED(st)) return false;
+    frozen = entries(dir);
+    if (ready(frozen)) return true;
+    ::kill(pid, SIGCONT);  // it moved past the moment meanwhile: the next one
+  }
+}
+
+// The threads of `pid` other than its main thread.
+std::vector<pid_t> other_threads(pid_t pid) {
+  std::vector<pid_t> tids;
+  for (const auto& d : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    pid_t tid = static_cast<pid_t>(std::stol(d.path().filename().string()));
+    if (tid != pid) tids.push_back(tid);
+  }
+  return tids;
+}
+
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -102,8 +128,8 @@ constexpr int kFiles = 60;
 struct SignalBatch : ::testing::Test {
   static inline ScratchDir* inputs = nullptr;
   static inline std::map<std::string, std::string>* reference = nullptr;
-  static std::vector<std::string> words() {
-    std::vector<std::string> w = {"-j", "3", "-o", "out"};
+  static std::vector<std::string> words(int jobs = 3) {
+    std::vector<std::string> w = {"-j", std::to_string(jobs), "-o", "out"};
     for (int i = 1; i <= kFiles; ++i)
       w.push_back(inputs->path() + "/in/REC" + std::to_string(i) + ".V2");
     return w;
@@ -167,13 +193,24 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
   };
   for (const Moment& m : moments) {
     ScratchDir dir;
-    pid_t pid = start_batch(dir.path(), words());
-    bool reached = wait_until(dir.path() + "/out", [&](const Entries& e) {
-      return e.temp > 0 && e.final >= m.final_folders;
-    });
-    ::kill(pid, m.sig);
+    // One conversion at a time, stopped while one runs and others are still to come. The
+    // signal goes to the thread that converts, which then meets it before it can end its
+    // conversion and look for the next: the moment is the one seen while stopped.
+    pid_t pid = start_batch(dir.path(), words(1));
+    Entries frozen;
+    bool reached = freeze_when(
+        pid, dir.path() + "/out",
+        [&](const Entries& e) {
+          return e.temp > 0 && e.final >= m.final_folders && e.final + e.temp < kFiles;
+        },
+        frozen);
+    std::vector<pid_t> converting = reached ? other_threads(pid) : std::vector<pid_t>{};
+    if (converting.size() == 1) ::syscall(SYS_tgkill, pid, converting[0], m.sig);
+    ::kill(pid, SIGCONT);
+    if (converting.size() != 1) ::kill(pid, SIGKILL);
     int status = wait_for(pid);
     ASSERT_TRUE(reached) << m.name << ": the batch never got there";
+    ASSERT_EQ(converting.size(), 1u) << m.name << ": one thread converts with -j 1";
     EXPECT_EQ(status, 128 + m.sig) << m.name;
 
     std::vector<std::string> out = split_lines(dir.read("stdout.txt"));
@@ -188,8 +225,8 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
         ADD_FAILURE() << m.name << ": " << line;
     }
     EXPECT_EQ(ok + not_started, static_cast<std::size_t>(kFiles)) << m.name;
-    EXPECT_GE(ok, m.final_folders + 1) << m.name << ": the running one ends";
-    EXPECT_GT(not_started, 0u) << m.name << ": the signal stops the starting";
+    EXPECT_EQ(ok, frozen.final + frozen.temp)
+        << m.name << ": the running one ends, no other starts";
     std::string sig = m.sig == SIGINT ? "SIGINT" : "SIGTERM";
     EXPECT_EQ(dir.read("stderr.txt"),
               "quintrel-batch: " + sig +
@@ -277,9 +314,11 @@ TEST_F(SignalBatch, SecondSignalEndsAtOnceAndRemovesTheRunningFolders) {
 TEST_F(SignalBatch, TemporaryFoldersOfAKilledBatchGoWithTheNextRun) {
   ScratchDir dir;
   pid_t pid = start_batch(dir.path(), words());
-  bool reached =
-      wait_until(dir.path() + "/out", [](const Entries& e) { return e.temp > 0 && e.final >= 5; });
-  ::kill(pid, SIGKILL);  // no chance to tidy
+  Entries frozen;
+  bool reached = freeze_when(
+      pid, dir.path() + "/out", [](const Entries& e) { return e.temp > 0 && e.final >= 5; },
+      frozen);
+  ::kill(pid, SIGKILL);  // no chance to tidy, stopped or not
   wait_for(pid);
   ASSERT_TRUE(reached);
   EXPECT_GT(entries(dir.path() + "/out").temp, 0u) << "a killed batch leaves its folders";
