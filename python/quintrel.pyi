@@ -38,8 +38,9 @@ class Channel:
     units: per kind ("acc", "vel", "dis"; V3 "sa", "sv", "sd", "psv") the unit in the
     vocabulary g, g/10, cm/s2, cm/s, cm, in, in/s, or "unit not stated";
     units_as_written: the same as the file writes it ("" where none); component: as
-    the channel line writes it, or "component not stated"; peaks: per kind ("acc",
-    "vel", "dis"; V3 "Sa", "Sv", "Sd", "PSV") the signed peak and its time (period).
+    the channel line writes it, or "component not stated"; peaks: per kind (the
+    same names) the signed peak and its time (period), as the channel table takes
+    them; peak_texts: the same peaks as their fields write them ("-263.818").
     """
 
     station_channel: int
@@ -50,6 +51,7 @@ class Channel:
     units: Dict[str, str]
     units_as_written: Dict[str, str]
     peaks: Dict[str, Tuple[float, float]]
+    peak_texts: Dict[str, str]
     time_steps: Dict[str, float]
     counts: Dict[str, int]
     text_header: List[str]
@@ -79,7 +81,8 @@ class Record:
     channels: List[Channel]
     periods: Optional[npt.NDArray[np.float64]]
     dampings: Optional[npt.NDArray[np.float64]]
-    def to_pandas(self) -> Dict[str, Any]: ...
+    def to_pandas(self) -> Dict[str, Any]:
+        """Frames per kind ("acc", "vel", "dis"; "sa", "sv", "sd", "psv"); needs pandas."""
 
 def read(path_or_bytes: Union[_Path, bytes, bytearray, memoryview]) -> Record:
     """Reads a volume file (V1, V2 or V3); raises FileNotFoundError or VolumeError."""

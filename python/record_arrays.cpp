@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "columns/channel_table.h"
 #include "support/fixed_io/fixed_io.h"
 
 namespace quintrel {
@@ -87,38 +86,6 @@ void RecordArrays::spectrum(std::string_view kind, int damping, std::string_view
   v.resize(c.dampings.size() * n);
   for (std::size_t p = 0; p < n; ++p) {
     v[static_cast<std::size_t>(damping) * n + p] = field_value(fields.substr(p * width, width));
-  }
-}
-
-void RecordArrays::take_peaks() {
-  static constexpr const char* kKinds[] = {"acc", "vel", "dis"};
-  for (ChannelValues& c : channels) {
-    auto keep = [&](const char* kind, const KindFacts& f) {
-      if (f.has_peak) c.peaks[kind] = {f.peak_value, f.peak_time};
-    };
-    if (c.nVol == 3) {
-      std::size_t n = c.periods.size();
-      for (const auto& [kind, values] : c.spectra) {
-        KindFacts f;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-          if (!std::isnan(values[i])) f.take(c.periods[i % n], values[i], kind);
-        }
-        keep(kind.c_str(), f);
-      }
-      continue;
-    }
-    bool pairs = c.nVol == 1 && c.film;
-    for (std::size_t k = 0; k < 3; ++k) {
-      KindFacts f;
-      const std::vector<double>& v = c.values[k];
-      for (std::size_t j = 0; j < v.size(); ++j) {
-        if (std::isnan(v[j])) continue;
-        double t =
-            pairs ? c.pair_times[j] : static_cast<double>(c.steps[k] * static_cast<float>(j));
-        f.take(t, v[j], kKinds[k]);
-      }
-      keep(kKinds[k], f);
-    }
   }
 }
 

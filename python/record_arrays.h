@@ -29,9 +29,6 @@ struct ChannelValues {
   // V3: a damping's spectrum after another, each of `periods` values.
   std::vector<double> dampings, periods;
   std::map<std::string, std::vector<double>> spectra;
-  /// Per kind ("acc", ...; "Sa", ...) the signed peak and its time (period), as the
-  /// channel table takes it: the first of the largest absolute values.
-  std::map<std::string, std::pair<double, double>> peaks;
 };
 
 class RecordArrays : public RecordSink {
@@ -46,8 +43,6 @@ class RecordArrays : public RecordSink {
                        std::span<const float> periods) override;
   void spectrum(std::string_view kind, int damping, std::string_view fields,
                 std::size_t width) override;
-  /// Takes each channel's peaks, once every value is read.
-  void take_peaks();
 
  private:
   std::vector<double>* block_ = nullptr;

@@ -1,5 +1,6 @@
 // The channel table's facts of each channel, taken as the channel is read and,
 // for the peaks, from the temporary files once all are written.
+#include "columns/channel_peaks.h"
 #include "columns/channel_table.h"
 #include "driver/channel_splitter.h"
 #include "support/output_names.h"
@@ -61,10 +62,8 @@ void ChannelSplitter::take_peaks(int nChns) {
     if (row.film) continue;  // its pairs were read back from its pair file
     for (KindFacts& f : row.kinds) {
       int k = f.kind == "vel" ? 1 : f.kind == "dis" ? 2 : 0;
-      std::string column =
-          std::string(nVol_ == 1 ? "A1" : kAvd[k]) + "_ch" + zero_padded(row.station, 3);
       peaks_.take_values(chn_tmpfile_name(kAvd[k], row.station), static_cast<int>(f.count),
-                         static_cast<float>(f.step), column, f);
+                         static_cast<float>(f.step), peak_column(nVol_, false, k, row.station), f);
     }
   }
 }

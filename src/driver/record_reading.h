@@ -20,8 +20,8 @@ struct ReadFailure {
 };
 
 /// Reads the file `name` of `fs` and hands every channel to `sink`, and its facts (units,
-/// components, station, start time; V3 peaks) to `table` when one is given; the failure
-/// that ended the reading, if one did.
+/// components, station, start time, peaks as a conversion's table takes them) to `table`
+/// when one is given; the failure that ended the reading, if one did.
 std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, RecordSink& sink,
                                        ChannelTable* table = nullptr);
 

@@ -32,11 +32,11 @@ def test_to_pandas_of_spectra_has_a_column_per_channel_and_damping():
     pytest.importorskip("pandas")
     record = quintrel.read(EXAMPLES / "quake_v3.v3")
     frames = record.to_pandas()
-    assert set(frames) <= {"Sa", "Sv", "Sd", "PSV"} and frames
+    assert set(frames) <= {"sa", "sv", "sd", "psv"} and frames
     for name, frame in frames.items():
         ch = record.channels[0]
         assert frame.shape == (len(record.periods), len(record.channels) * len(ch.dampings))
-        values = getattr(ch, name.lower())
+        values = getattr(ch, name)
         np.testing.assert_array_equal(frame[(ch.station_channel, float(ch.dampings[0]))],
                                       values[0])
 
@@ -97,12 +97,48 @@ def test_peaks_are_the_first_of_the_largest_values_with_their_times(example):
         kinds = ("sa", "sv", "sd", "psv") if record.volume == 3 else ("acc", "vel", "dis")
         for kind in kinds:
             values = getattr(ch, kind)
-            name = {"psv": "PSV"}.get(kind, kind.capitalize()) if record.volume == 3 else kind
             if values is None:
-                assert name not in ch.peaks
+                assert kind not in ch.peaks and kind not in ch.units
                 continue
             flat = values.ravel()
             i = int(np.nanargmax(np.abs(flat)))
             times = (np.tile(ch.periods, len(ch.dampings)) if record.volume == 3
                      else ch.time_of(kind))
-            assert ch.peaks[name] == (flat[i], times[i])
+            assert ch.peaks[kind] == (flat[i], times[i])
+            assert float(ch.peak_texts[kind]) == flat[i]
+        assert set(ch.peaks) == set(ch.peak_texts) == set(ch.units)
+
+
+# The kinds of the workbook's channels sheet by the names of the arrays.
+ARRAY_OF_KIND = {"ac1": "acc", "pairs": "acc", "acc": "acc", "vel": "vel", "dis": "dis",
+                 "Sa": "sa", "Sv": "sv", "Sd": "sd", "PSV": "psv"}
+
+
+@pytest.mark.parametrize("example", ["quake_v1.v1", "film_v1.v1", "quake_v2.v2", "quake_v3.v3"])
+def test_peaks_are_those_of_the_conversions_channel_table(example, tmp_path):
+    # The workbook's channels sheet shows the table a conversion keeps: the peak from
+    # its field's digits, its time with 3 decimals.
+    openpyxl = pytest.importorskip("openpyxl")
+    record = quintrel.read(EXAMPLES / example)
+    try:
+        quintrel.convert(EXAMPLES / example, tmp_path, xlsx=True)
+    except quintrel.VolumeError as e:
+        if "libxlsxwriter" in str(e):
+            pytest.skip("built without libxlsxwriter")
+        raise
+    sheet = openpyxl.load_workbook(next(tmp_path.glob("*.xlsx")), read_only=True)["channels"]
+    rows = list(sheet.iter_rows(values_only=True))
+    heading, rows = rows[0], rows[1:]
+    assert [r[0] for r in rows] == [ch.station_channel for ch in record.channels]
+    compared = 0
+    for row, ch in zip(rows, record.channels):
+        cells = dict(zip(heading, row))
+        for kind, name in ARRAY_OF_KIND.items():
+            if cells.get(kind + " peak") is None:
+                continue
+            value, time = ch.peaks[name]
+            assert value == cells[kind + " peak"] == float(ch.peak_texts[name])
+            t = cells.get(kind + " peak time", cells.get(kind + " peak period"))
+            assert f"{time:.3f}" == f"{t:.3f}"
+            compared += 1
+    assert compared >= len(record.channels)

@@ -52,8 +52,7 @@ def check_pairs(record, path):
 
 def check_spectra(record, kind, path):
     heading, rows = rows_of(path)
-    attr = kind.lower()
-    channels = [ch for ch in record.channels if getattr(ch, attr) is not None]
+    channels = [ch for ch in record.channels if getattr(ch, kind) is not None]
     ndamp = len(channels[0].dampings)
     assert len(rows) == len(record.periods)
     for k, row in enumerate(rows):
@@ -63,7 +62,7 @@ def check_spectra(record, kind, path):
             for ch in channels:
                 field = row[at + 1:at + 11]
                 at += 11
-                assert same(float(getattr(ch, attr)[d, k]), number(field)), (path.name, k, d)
+                assert same(float(getattr(ch, kind)[d, k]), number(field)), (path.name, k, d)
 
 
 @pytest.mark.parametrize("case", CONVERTING, ids=str)
@@ -77,7 +76,7 @@ def test_arrays_equal_the_files_the_program_writes(case):
         elif kind in ("acc", "vel", "dis"):
             check_columns(record, kind, path)
         elif kind:
-            check_spectra(record, {"psv": "PSV"}.get(kind, kind.capitalize()), path)
+            check_spectra(record, kind, path)
         else:
             continue
         checked += 1
