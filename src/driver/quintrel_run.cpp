@@ -19,6 +19,7 @@
 #include "driver/run_extras.h"
 #include "platform/file_system.h"
 #include "platform/stop.h"
+#include "platform/thread_policy.h"
 #include "plot/plot_page.h"
 #include "spectra/v3_conversion.h"
 #include "support/command_runner.h"
@@ -32,6 +33,8 @@ namespace quintrel {
 namespace {
 
 const std::string kLogName = "quintrel.log";
+// Helpers that fill the rows of a column file beside the run's own thread.
+constexpr std::size_t kFillHelpers = 3;
 
 // Words without a file name are a mistake, not a request: the usage text, then a
 // failure that says what was missing.
@@ -144,10 +147,8 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
   run.fs.expect_temporaries(record.inputs.size() > 1 ? record.bytes
                                                      : run.units.reader(luin).source().size_hint());
   // The one decision on threads; the writers follow it, whatever the other words.
-  bool rereadable = run.units.reader(luin).source().rereadable();
-  ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_input(rereadable);
-  run.jobs.set_policy(policy);
-  run.jobs.set_tracing(cl.ktest >= 1);
+  ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_machine();
+  run.shared.set_helpers(policy.at_most(kFillHelpers));
   run.units.set_writes_behind(policy.helpers > 0);
   if (Workbook* workbook = extras.workbook()) workbook->prepare();
   // The page's names are known from the start: a page that could not take its name is
@@ -168,7 +169,8 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
     vol3_quintrel(run, inputs, base, runner, cl.ktest);
     write_workbook(run, extras);
     if (cl.plot) PlotPage(run, extras.plot(), extras.table()).write(base, 3, cl.ktest);
-    stop_run(" ", 0);
+    run.console.stop_message(" ");  // a V3 run ends with a blank line of its own
+    return;
   }
   run.check_interrupt();
   run.mesag(
@@ -292,8 +294,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
     convert(run, cl, record, extras);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
-    // A V3 run and the usage text end by a stop too: a signal after their last look
-    // changes nothing.
+    // The usage text ends by a stop too: a signal after its last look changes nothing.
     int sig = stop.status() != 0 ? run.interrupted() : 0;
     status = sig != 0 ? end_interrupted(run, sig) : end_with(run, stop);
   } catch (const std::exception& e) {
