@@ -37,10 +37,6 @@ std::string file_text(const std::string& path) {
 
 }  // namespace
 
-std::string last_log_line(const std::string& log_text) {
-  return last_console_message(log_text);
-}
-
 void take_facts(const ChannelTable& table, FileReport& r) {
   r.record.station = table.station;
   r.record.start_time = table.start_time;
@@ -90,7 +86,8 @@ void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts,
     // Where a failure was shown, or else the last word of the log.
     r.message = last_console_message(failures.str());
     if (r.message.empty()) r.message = last_console_message(shown.str());
-    if (r.message.empty()) r.message = last_log_line(file_text(below(job.temp, "quintrel.log")));
+    if (r.message.empty())
+      r.message = last_console_message(file_text(below(job.temp, "quintrel.log")));
     if (r.message.empty()) r.message = "failed with exit status " + std::to_string(run.status);
     return;
   }

@@ -26,7 +26,4 @@ void take_facts(const ChannelTable& table, FileReport& r);
 /// as "help" or "csv" as a request or one of its words: "./" keeps those a file.
 std::string run_word(const std::string& name);
 
-/// The last non-blank line of a log text; a failed run's log ends with why.
-std::string last_log_line(const std::string& log_text);
-
 }  // namespace quintrel

@@ -64,7 +64,8 @@ std::string_view status_word(FileStatus status);
 
 /// The last stop or fatal message a run showed on its console: its final non-blank line
 /// other than "*Terminating*" and the lines set in by two blanks that follow a message
-/// (where it was met, the system's reason); empty when it showed none.
+/// (where it was met, the system's reason); empty when it showed none. A log text is
+/// read the same way: a failed run's log ends with why.
 std::string last_console_message(std::string_view console_text);
 
 /// The summary lines, one per file, names padded to a common width.

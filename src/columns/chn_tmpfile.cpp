@@ -105,8 +105,7 @@ void ChnTmpfileWriter::missing_line(const std::string& input, long before, int k
                                     std::string_view block) {
   std::string what = "inside the " + std::string(block) + ", after " + std::to_string(k - 1) +
                      " of their " + std::to_string(nlines) + " lines";
-  run_.nerrmsg(rd_err(k), 2, where_line(Place{input, before + k - 1, true}, what));
-  stop_run(" ");  // not reached: the fatal code ends the run
+  run_.fatal(rd_err(k), where_line(Place{input, before + k - 1, true}, what));
 }
 
 int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline,

@@ -122,10 +122,8 @@ void PairFileWriter::read_vol1_pairs(int lu, int npts, int StaChn, RecordSink& s
 }
 
 void PairFileWriter::fail(const ReadResult& r, int StaChn, const std::string& input) {
-  run_.nerrmsg("Err reading t,a pairs of Chn " + std::to_string(StaChn) + ", line " +
-                   std::to_string(r.line) + " of " + input + ": " + r.detail,
-               2);
-  stop_run(" ");  // not reached: the fatal code ends the run
+  run_.fatal("Err reading t,a pairs of Chn " + std::to_string(StaChn) + ", line " +
+             std::to_string(r.line) + " of " + input + ": " + r.detail);
 }
 
 namespace {

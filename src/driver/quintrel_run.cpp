@@ -168,7 +168,8 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
     vol3_quintrel(run, inputs, base, runner, cl.ktest);
     write_workbook(run, extras);
     if (cl.plot) PlotPage(run, extras.plot(), extras.table()).write(base, 3, cl.ktest);
-    stop_run(" ", 0);
+    run.console.stop_message(" ");  // a V3 run ends with a blank line of its own
+    return;
   }
   run.check_interrupt();
   run.mesag(
@@ -292,8 +293,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
     convert(run, cl, record, extras);
     status = close_files(run, 0);
   } catch (const Stop& stop) {
-    // A V3 run and the usage text end by a stop too: a signal after their last look
-    // changes nothing.
+    // The usage text ends by a stop too: a signal after its last look changes nothing.
     int sig = stop.status() != 0 ? run.interrupted() : 0;
     status = sig != 0 ? end_interrupted(run, sig) : end_with(run, stop);
   } catch (const std::exception& e) {

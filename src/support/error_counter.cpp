@@ -34,6 +34,17 @@ bool read_free_number(std::string_view text, int& value) {
 }  // namespace
 
 int ErrorCounter::nerrmsg(std::string_view text, int code, std::string_view where) {
+  if (code == kFatal) fatal(text, where);
+  return count(text, code, where);
+}
+
+void ErrorCounter::fatal(std::string_view text, std::string_view where) {
+  count(text, kFatal, where);
+  run_.log.error("*Terminating*");
+  stop_run(" ");
+}
+
+int ErrorCounter::count(std::string_view text, int code, std::string_view where) {
   if (code < 0) {
     control(text, code);
     return 0;
@@ -77,10 +88,6 @@ int ErrorCounter::nerrmsg(std::string_view text, int code, std::string_view wher
   std::string_view head = text.substr(0, 3);
   if (head.find('*') != std::string_view::npos) ++stars_;
   if (head.find('#') != std::string_view::npos) ++hashes_;
-  if (code == kFatal) {
-    run_.log.error("*Terminating*");
-    stop_run(" ");
-  }
   return count_;
 }
 

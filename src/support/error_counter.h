@@ -20,6 +20,8 @@ class ErrorCounter {
   /// Messages that end the run show on the console's error stream. Jobs handed over
   /// before are released first: a failure they met comes before this one.
   int nerrmsg(std::string_view text, int code, std::string_view where = {});
+  /// nerrmsg with the fatal code: the message is logged and the run ends.
+  [[noreturn]] void fatal(std::string_view text, std::string_view where = {});
 
   int print_limit() const { return nPrint_; }
   int abort_limit() const { return nAbort_; }
@@ -27,6 +29,8 @@ class ErrorCounter {
   const std::string& context() const { return context_; }
 
  private:
+  /// nerrmsg but for the end of the run the fatal code brings.
+  int count(std::string_view text, int code, std::string_view where);
   void control(std::string_view text, int code);
   Run& run_;
   int nPrint_ = 50;

@@ -82,6 +82,9 @@ struct Run {
   int nerrmsg(std::string_view text, int code, std::string_view where = {}) {
     return errors.nerrmsg(text, code, where);
   }
+  [[noreturn]] void fatal(std::string_view text, std::string_view where = {}) {
+    errors.fatal(text, where);
+  }
 };
 
 }  // namespace quintrel

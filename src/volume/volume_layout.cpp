@@ -62,10 +62,7 @@ ReadResult read_text_lines(TextReader& in, std::span<std::string> lines) {
   for (std::string& l : lines) {
     std::string_view line;
     if (!in.next_line(line)) {
-      r.status = kReadEnd;
-      r.line = in.line_number() + 1;
-      r.detail = "end of file";
-      return r;
+      return end_of_file(in);
     }
     l = fit(line, kLineWidth);
   }

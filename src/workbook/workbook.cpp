@@ -90,8 +90,7 @@ void Workbook::drop() {
 
 void Workbook::fail(const std::string& reason) {
   drop();
-  run_.nerrmsg("Could not write workbook \"" + name_ + "\": " + reason, 2);
-  stop_run("Could not write workbook \"" + name_ + "\"");  // nerrmsg ends the run first
+  run_.fatal("Could not write workbook \"" + name_ + "\": " + reason);
 }
 
 void Workbook::check(int error) {

@@ -123,6 +123,11 @@ struct ReadResult {
   std::string detail;  ///< what was wrong
 };
 
+/// The file `in` ended where a line was still wanted: the line after its last.
+inline ReadResult end_of_file(const TextReader& in) {
+  return ReadResult{kReadEnd, in.line_number() + 1, "end of file"};
+}
+
 /// Reads n integer fields of `width`, `per_line` to a line, from fresh lines; the rest
 /// of the last line is skipped. A short line counts as blank-filled.
 ReadResult read_int_values(TextReader& in, std::span<std::int32_t> values, int per_line, int width);

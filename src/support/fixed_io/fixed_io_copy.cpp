@@ -166,11 +166,8 @@ ReadResult copy_real_values(TextReader& in, std::size_t n, int per_line, int wid
   while (k < n) {
     std::string_view line;
     if (!in.next_line_sized(usual, line)) {
-      r.status = kReadEnd;
-      r.line = in.line_number() + 1;
-      r.detail = "end of file";
       out.resize(at);
-      return r;
+      return end_of_file(in);
     }
     std::size_t m = std::min(static_cast<std::size_t>(per_line), n - k);
     std::size_t ends = 0;

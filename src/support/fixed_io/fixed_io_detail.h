@@ -119,10 +119,7 @@ ReadResult read_fields(TextReader& in, std::size_t n, int per_line, int width, C
   while (k < n) {
     std::string_view line;
     if (!in.next_line(line)) {
-      r.status = kReadEnd;
-      r.line = in.line_number() + 1;
-      r.detail = "end of file";
-      return r;
+      return end_of_file(in);
     }
     for (int j = 0; j < per_line && k < n; ++j, ++k) {
       std::string_view f = field_view(line, static_cast<std::size_t>(j) * w, w);

@@ -69,10 +69,7 @@ ReadResult skip_lines(TextReader& in, int n) {
   std::string_view line;
   for (int i = 0; i < n; ++i) {
     if (!in.next_line(line)) {
-      r.status = kReadEnd;
-      r.line = in.line_number() + 1;
-      r.detail = "end of file";
-      return r;
+      return end_of_file(in);
     }
   }
   return r;
