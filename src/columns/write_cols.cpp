@@ -68,14 +68,16 @@ std::string column_heading(std::string_view avd, std::span<const int> chnlist) {
   return heading_cells(avd, chnlist, nullptr);
 }
 
-// Fills the fields of channels [c0, c1) in the rows laid out at `base`, one channel
-// at a time, so that each temporary file is read in runs. Reports the first field in
-// row order that could not be filled: its row, its channel, and the read failure (none
-// when its file just ended); a later channel reads only the rows before it.
-ColumnFileWriter::Gap ColumnFileWriter::fill_channels(char* base, std::size_t c0, std::size_t c1,
-                                                      int rows, std::span<const int> nwidth) {
+// Fills every channel's fields of the rows laid out in `buf`, one channel at a time, so
+// that each temporary file is read in runs. A file that ends (or fails) early ends the
+// run as reading row by row would: the rows before the first missing field in row order
+// are kept whole, that row up to the field, and that field's file is named (a later
+// channel reads only the rows before it). Returns the bytes of `buf` to keep: all of
+// them, or those before the first missing field, whose failure fail() then reports.
+std::size_t ColumnFileWriter::fill_rows(std::string& buf, int rows, std::span<const int> nwidth) {
+  char* base = buf.data();
   Gap gap{rows, kNoGap, nullptr};
-  for (std::size_t i = c0; i < c1 && gap.row > 0; ++i) {
+  for (std::size_t i = 0; i < nwidth.size() && gap.row > 0; ++i) {
     TextReader& in = *readers_[i];
     std::size_t w = static_cast<std::size_t>(nwidth[i]);
     char* at = base + cols_[i];
@@ -100,31 +102,6 @@ ColumnFileWriter::Gap ColumnFileWriter::fill_channels(char* base, std::size_t c0
       continue;
     }
     if (r < gap.row) gap = Gap{r, i, nullptr};
-  }
-  return gap;
-}
-
-// Fills every channel's fields of the rows laid out in `buf`, the channels shared out
-// when their files allow it. A file that ends (or fails) early ends the run as reading
-// row by row would: the rows before the first missing field in row order are kept
-// whole, that row up to the field, and that field's file is named. Returns the bytes
-// of `buf` to keep: all of them, or those before the first missing field, whose
-// failure fail() then reports.
-std::size_t ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int rows,
-                                        std::span<const int> nwidth) {
-  char* base = buf.data();
-  Gap gap{rows, kNoGap, nullptr};
-  std::size_t groups = parallel_ ? std::min(run_.shared.threads(), nchns) : 1;
-  if (groups <= 1) {
-    gap = fill_channels(base, 0, nchns, rows, nwidth);
-  } else {
-    gaps_.assign(groups, Gap{rows, kNoGap, nullptr});
-    run_.shared.run(groups, [&](std::size_t g) {
-      gaps_[g] = fill_channels(base, nchns * g / groups, nchns * (g + 1) / groups, rows, nwidth);
-    });
-    for (const Gap& g : gaps_) {
-      if (g.row < gap.row || (g.row == gap.row && g.chn < gap.chn)) gap = g;
-    }
   }
   gap_ = gap;
   if (gap.chn == kNoGap) return buf.size();
@@ -168,13 +145,8 @@ int ColumnFileWriter::lay_out(std::span<const int> nwidth) {
     cols_.push_back(fields_);
     fields_ += static_cast<std::size_t>(w);
   }
-  // Shared out, the channels are filled in larger runs of rows, as each run costs a
-  // meeting of the helpers.
-  parallel_ = run_.shared.threads() > 1 && nwidth.size() >= 2 &&
-              std::all_of(readers_.begin(), readers_.end(),
-                          [](const TextReader* r) { return r->reads_on_any_thread(); });
-  std::size_t run_bytes = parallel_ ? kSharedRun : TextWriter::kFlushAt;
-  return static_cast<int>(std::clamp<std::size_t>(run_bytes / (fields_ + 10), 1, 1 << 20));
+  return static_cast<int>(
+      std::clamp<std::size_t>(TextWriter::kFlushAt / (fields_ + 10), 1, 1 << 20));
 }
 
 // Rows j0 .. j0 + rows - 1 laid out at the end of `buf`: each its time, a blank, room
@@ -204,7 +176,7 @@ void ColumnFileWriter::lay_out_rows(std::string& buf, int j0, int rows, float dt
 // The fields of the rows just laid out; a missing one ends the run, the rows before it
 // kept.
 void ColumnFileWriter::fill(std::string& buf, int j0, int rows, std::span<const int> nwidth) {
-  std::size_t keep = fill_rows(buf, nwidth.size(), rows, nwidth);
+  std::size_t keep = fill_rows(buf, rows, nwidth);
   if (gap_.chn == kNoGap) return;
   buf.resize(keep);
   fail(j0);

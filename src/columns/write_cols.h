@@ -38,7 +38,6 @@ class ColumnFileWriter {
   void name_channels(std::vector<std::string> where) { where_ = std::move(where); }
 
  private:
-  static constexpr std::size_t kSharedRun = 1 << 18;  // bytes of rows when shared out
   static constexpr std::size_t kNoGap = static_cast<std::size_t>(-1);
   /// The first field in row order that could not be filled.
   struct Gap {
@@ -52,9 +51,7 @@ class ColumnFileWriter {
   void fill(std::string& buf, int j0, int rows, std::span<const int> nwidth);
   void announce(const std::string& name, std::string_view avd, std::span<const int> chns, int npts,
                 std::span<const int> nwidth, std::span<const int> counts);
-  Gap fill_channels(char* base, std::size_t c0, std::size_t c1, int rows,
-                    std::span<const int> nwidth);
-  std::size_t fill_rows(std::string& buf, std::size_t nchns, int rows, std::span<const int> nwidth);
+  std::size_t fill_rows(std::string& buf, int rows, std::span<const int> nwidth);
   [[noreturn]] void fail(int j0);
   Run& run_;
   int lu_ = -1;
@@ -62,8 +59,6 @@ class ColumnFileWriter {
   std::vector<std::size_t> cols_;     // where each channel's field starts in the fields
   std::vector<std::size_t> starts_;   // where each row's fields start in the buffer
   std::string time_;                  // a time that takes more than 8 characters
-  bool parallel_ = false;             // the current call shares out its channels
-  std::vector<Gap> gaps_;             // one per share
   Gap gap_{0, kNoGap, nullptr};       // the first missing field of the last run of rows
   std::vector<int> slots_;            // unit number of each channel slot, -1 until taken
   std::vector<TextReader*> readers_;  // the open slots of the current call

@@ -33,8 +33,6 @@ namespace quintrel {
 namespace {
 
 const std::string kLogName = "quintrel.log";
-// Helpers that fill the rows of a column file beside the run's own thread.
-constexpr std::size_t kFillHelpers = 3;
 
 // Words without a file name are a mistake, not a request: the usage text, then a
 // failure that says what was missing.
@@ -148,7 +146,6 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
                                                      : run.units.reader(luin).source().size_hint());
   // The one decision on threads; the writers follow it, whatever the other words.
   ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_machine();
-  run.shared.set_helpers(policy.at_most(kFillHelpers));
   run.units.set_writes_behind(policy.helpers > 0);
   if (Workbook* workbook = extras.workbook()) workbook->prepare();
   // The page's names are known from the start: a page that could not take its name is

@@ -71,7 +71,6 @@ class FdSource : public ByteSource {
     }
   }
   int error() const override { return err_; }
-  bool reads_on_any_thread() const override { return true; }
   long long size_hint() const override { return size_; }
   bool rereadable() const override { return regular_; }
 

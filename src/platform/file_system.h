@@ -42,9 +42,6 @@ class ByteSource {
   virtual long read(char* buf, std::size_t n) = 0;
   /// The platform error number of the last failure.
   virtual int error() const = 0;
-  /// True when read() may run on another thread than the caller's, while no other call
-  /// of this source runs: the source shares nothing with the rest of the program.
-  virtual bool reads_on_any_thread() const { return false; }
   /// The file's size when known when opened, else -1: a hint for buffers.
   virtual long long size_hint() const { return -1; }
   /// False when opening the file again would not give its bytes again from the start,

@@ -51,7 +51,6 @@ class HeldSource : public ByteSource {
     return static_cast<long>(done);
   }
   int error() const override { return 0; }
-  bool reads_on_any_thread() const override { return true; }
   long long size_hint() const override { return static_cast<long long>(bytes_->size); }
 
  private:

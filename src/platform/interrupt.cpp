@@ -92,7 +92,6 @@ class WatchedSource : public ByteSource {
     return got;
   }
   int error() const override { return err_; }
-  bool reads_on_any_thread() const override { return inner_->reads_on_any_thread(); }
   long long size_hint() const override { return inner_->size_hint(); }
   bool rereadable() const override { return inner_->rereadable(); }
 

@@ -67,7 +67,7 @@ class TextReader {
  public:
   /// Bytes asked of the source at a time, and the buffer a reader starts with: small,
   /// because the column assembly keeps a reader open for every channel at once.
-  static constexpr std::size_t kBlock = 1 << 15;
+  static constexpr std::size_t kBlock = 1 << 14;
   /// The buffer a reader starts with: most files a run reads are small, and a buffer
   /// costs the system a cleared page for every 4 KiB when first used. It doubles,
   /// up to kBlock, while reads fill it.
@@ -150,10 +150,6 @@ class TextReader {
   }
   const std::string& name() const {
     return name_;
-  }
-  /// True when the reader may be used from another thread than its owner's, one at a time.
-  bool reads_on_any_thread() const {
-    return source_->reads_on_any_thread();
   }
 
  private:

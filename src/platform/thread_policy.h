@@ -1,9 +1,8 @@
-// How a run shares its work among threads, decided once when the input is open,
-// from the processors of the machine. A run that is one of many, as in a batch
+// Whether a run writes its files behind a helper thread, decided once when the input
+// is open, from the processors of the machine. A run that is one of many, as in a batch
 // whose own threads are the parallelism, goes in turn: no helper thread is started.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 
 namespace quintrel {
@@ -23,8 +22,6 @@ struct ThreadPolicy {
   }
   /// As for_run, on this machine.
   static ThreadPolicy for_machine() { return for_run(processors()); }
-  /// Helpers for work that `most` of them could share.
-  std::size_t at_most(std::size_t most) const { return std::min(helpers, most); }
 };
 
 }  // namespace quintrel

@@ -12,7 +12,6 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
-#include "platform/shared_work.h"
 #include "platform/stop.h"
 #include "support/announcements.h"
 #include "support/error_counter.h"
@@ -48,7 +47,6 @@ struct Run {
   MessageLog log;
   ErrorCounter errors;
   Announcements news;             ///< where the outputs are told to those who follow the run
-  SharedWork shared;              ///< helper threads of the work shared out; none in turn
   std::vector<FileId> input_ids;  ///< the input files, which are never written
   /// What the run tells of itself as it goes: its volume number once the input's first
   /// line is read, and its header files; the rest is filled as it ends.

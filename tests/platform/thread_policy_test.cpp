@@ -22,12 +22,5 @@ TEST(ThreadPolicyTest, HelpersFollowProcessors) {
   EXPECT_EQ(ThreadPolicy::in_turn().helpers, 0u);
 }
 
-TEST(ThreadPolicyTest, WorkTakesNoMoreHelpersThanItCanShare) {
-  ThreadPolicy p = ThreadPolicy::for_run(16);
-  EXPECT_EQ(p.at_most(3), 3u);
-  EXPECT_EQ(p.at_most(20), 15u);
-  EXPECT_EQ(ThreadPolicy::in_turn().at_most(3), 0u);
-}
-
 }  // namespace
 }  // namespace quintrel
