@@ -130,7 +130,10 @@ class HeldSink : public ByteSink {
 };
 
 HeldTemporaries::HeldTemporaries(FileSystem& disk, std::size_t budget)
-    : disk_(disk), budget_(budget), used_(std::make_shared<std::atomic<std::size_t>>(0)) {}
+    : ForwardingFileSystem(disk),
+      disk_(disk),
+      budget_(budget),
+      used_(std::make_shared<std::atomic<std::size_t>>(0)) {}
 
 HeldTemporaries::~HeldTemporaries() {
   keep_on_disk();
