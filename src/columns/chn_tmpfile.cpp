@@ -2,23 +2,14 @@
 // whole to the output buffer: the values keep their own characters (a wide
 // field loses no digit), and a line that ends early gives blanks for what it
 // lacks. The block's line count comes from npts, never from the data.
-//
-// With helpers, a long block is a job of the run's sequencer: the run only
-// counts the block's lines (they must all be there before it reads on) and
-// notes where the block starts; the helper reads the block again from there
-// through a source of its own and writes the file, with the same copy the run
-// does itself for a short block. What the helper meets is reported in the
-// block's turn.
 #include "columns/chn_tmpfile.h"
 
 #include <algorithm>
-#include <exception>
 #include <vector>
 
 #include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
-#include "support/sequencer.h"
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/record_sink.h"
@@ -98,7 +89,6 @@ std::string rd_err(int k) {
 }  // namespace
 
 ChnTmpfileWriter::ChnTmpfileWriter(Run& run) : run_(run) {}
-ChnTmpfileWriter::~ChnTmpfileWriter() = default;
 
 // A line is missing only where the file ends: the line before it is the file's last.
 void ChnTmpfileWriter::missing_line(const std::string& input, long before, int k, int nlines,
@@ -137,67 +127,12 @@ int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, 
   TextReader& in = run_.units.reader(lu);
   TextWriter& out = run_.units.writer(lu_);
   long before = in.line_number();
-  std::string input = in.name();
-  // The job: copy `count` lines of the block from `from` to `to`; a missing line is
-  // reported in its turn.
-  auto copy = [this, input, before, nlines = b.nlines, block = std::string(block_name)](
-                  TextReader& from, TextWriter& to, const Shape& shape, int count,
-                  std::vector<std::string_view>& fields) {
-    JobResult r;
-    if (int k = copy_lines(from, to, shape, count, fields)) {
-      r.failure = [=, this] { missing_line(input, before, k, nlines, block); };
-    }
-    to.close();
-    return r;
-  };
-  // A long block is read again by a helper through a source of its own.
-  std::unique_ptr<ByteSource> again;
-  if (run_.jobs.helpers() && b.nlines >= kLinesForHelper && out.writes_on_any_thread() &&
-      in.offset() >= 0) {
-    again = in.source().reopen_at(in.offset());
-  }
-  if (!again || !again->reads_on_any_thread()) {
-    fields_.assign(static_cast<std::size_t>(std::max(b.read.text_count(), nperline)), {});
-    run_.jobs.run_now(
-        [&](const Sequencer::Cancelled&) { return copy(in, out, b, b.nlines, fields_); });
-    run_.units.close(lu_);
-  } else {
-    std::size_t usual = static_cast<std::size_t>(b.straight >= nperline ? nperline * b.width : 0);
-    int count = static_cast<int>(in.skip_lines(static_cast<std::size_t>(b.nlines), usual));
-    // The helper's buffers and write-behind thread are lent to it, and come back in
-    // the block's turn: a few such sets serve every block of the run.
-    struct Files {
-      std::unique_ptr<ByteSource> source;
-      std::unique_ptr<ByteSink> sink;
-      std::unique_ptr<WriterPool> pool;
-    };
-    auto files =
-        std::make_shared<Files>(Files{std::move(again), run_.units.take_sink(lu_), nullptr});
-    if (pools_.empty()) {
-      files->pool = std::make_unique<WriterPool>();
-    } else {
-      files->pool = std::move(pools_.back());
-      pools_.pop_back();
-    }
-    run_.jobs.submit(
-        [=, this, shape = b](const Sequencer::Cancelled&) {
-          std::vector<std::string_view> fields(
-              static_cast<std::size_t>(std::max(shape.read.text_count(), shape.nperline)));
-          JobResult r;
-          {
-            TextReader from(std::move(files->source), input);
-            TextWriter to(std::move(files->sink), name, files->pool.get());
-            r = copy(from, to, shape, count, fields);
-          }
-          r.then = [this, files] { pools_.push_back(std::move(files->pool)); };
-          return r;
-        },
-        {}, kInFlight);
-    if (count < b.nlines) {
-      run_.jobs.settle();
-      missing_line(input, before, count + 1, b.nlines, block_name);
-    }
-  }
+  fields_.assign(static_cast<std::size_t>(std::max(b.read.text_count(), nperline)), {});
+  int missing = copy_lines(in, out, b, b.nlines, fields_);
+  // What came before a missing line is saved, as the file holds it.
+  out.close();
+  if (missing) missing_line(in.name(), before, missing, b.nlines, block_name);
+  run_.units.close(lu_);
   if (ktest >= 1) run_.console.line("<<Lv write_chn_tmpfile");
   return 0;
 }

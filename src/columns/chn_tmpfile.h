@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,23 +12,15 @@ namespace quintrel {
 
 class RecordSink;
 struct Run;
-class WriterPool;
 
 /// "A_chn.", "V_chn." or "D_chn." by block kind ("unkwn." for another), then the
 /// three-digit channel: "A_chn.001".
 std::string chn_tmpfile_name(std::string_view avd, int StaChn);
 
 /// Writes channel temporary files; keeps its one unit number for the whole run.
-///
-/// A long block of a file that can be read again from any thread is passed over and
-/// handed to the run's sequencer, whose helper reads it again and copies it while the
-/// run reads on; what it finds wrong is reported in the block's turn.
 class ChnTmpfileWriter {
  public:
   explicit ChnTmpfileWriter(Run& run);
-  ~ChnTmpfileWriter();
-  ChnTmpfileWriter(const ChnTmpfileWriter&) = delete;
-  ChnTmpfileWriter& operator=(const ChnTmpfileWriter&) = delete;
 
   /// Copies the `npts` values of the block that starts at the next line of the input
   /// unit `lu`, `nperline` to a line, split by `rdfmt` and written one per line by `wrfmt`.
@@ -44,21 +35,16 @@ class ChnTmpfileWriter {
   void read_chn_values(int lu, int npts, int nperline, std::string_view rdfmt,
                        std::string_view wrfmt, std::string_view block, RecordSink& sink);
 
-  /// Blocks of at least this many lines go to a helper.
-  static constexpr int kLinesForHelper = 256;
-
   struct Shape;  // a block's lines and fields
 
  private:
-  static constexpr std::size_t kInFlight = 4;  // blocks handed over and unreleased at most
   /// Ends the run for a block whose line `k` (of `nlines`, from the line after `before`)
   /// is missing.
   [[noreturn]] void missing_line(const std::string& input, long before, int k, int nlines,
                                  std::string_view block);
   Run& run_;
   int lu_ = -1;
-  std::vector<std::string_view> fields_;            // one input line's fields, reused
-  std::vector<std::unique_ptr<WriterPool>> pools_;  // lent to the helpers' blocks
+  std::vector<std::string_view> fields_;  // one input line's fields, reused
 };
 
 }  // namespace quintrel

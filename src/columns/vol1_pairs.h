@@ -16,11 +16,6 @@ class TextReader;
 class TextWriter;
 
 /// Writes pair files; keeps its one unit number for the whole run.
-///
-/// With helpers, a channel whose pair file is new is converted ahead: it is handed to
-/// the run's sequencer, whose helper reads the pairs again and writes the whole file
-/// while the run reads on. The pairs of a long channel otherwise go to helpers in runs
-/// of chunks. Either way the run comes out as converting chunk by chunk gives it.
 class PairFileWriter {
  public:
   explicit PairFileWriter(Run& run);
@@ -39,14 +34,6 @@ class PairFileWriter {
   void report();
 
  private:
-  static constexpr int kChunk = 100;             // pairs moved per read
-  static constexpr int kChunksAtOnce = 20;       // chunks handed to a helper together
-  static constexpr std::size_t kMostAhead = 12;  // channels converted ahead at once
-  /// Hands the channel to a helper when the input and the pair file allow it.
-  bool go_ahead(TextReader& in, const std::string& title, int npts, int StaChn);
-  /// Converts the pairs with the run's own reader, a long channel in runs of chunks.
-  void copy_in_turn(TextReader& in, int npts, int StaChn, const std::string& title);
-  void copy_shared(TextReader& in, TextWriter& out, int npts, int StaChn);
   [[noreturn]] void fail(const ReadResult& r, int StaChn, const std::string& input);
   Run& run_;
   int lu_ = -1;

@@ -115,12 +115,12 @@ std::size_t ColumnFileWriter::fill_rows(std::string& buf, std::size_t nchns, int
                                         std::span<const int> nwidth) {
   char* base = buf.data();
   Gap gap{rows, kNoGap, nullptr};
-  std::size_t groups = parallel_ ? std::min(run_.jobs.sharers(), nchns) : 1;
+  std::size_t groups = parallel_ ? std::min(run_.shared.threads(), nchns) : 1;
   if (groups <= 1) {
     gap = fill_channels(base, 0, nchns, rows, nwidth);
   } else {
     gaps_.assign(groups, Gap{rows, kNoGap, nullptr});
-    run_.jobs.share(groups, [&](std::size_t g) {
+    run_.shared.run(groups, [&](std::size_t g) {
       gaps_[g] = fill_channels(base, nchns * g / groups, nchns * (g + 1) / groups, rows, nwidth);
     });
     for (const Gap& g : gaps_) {
@@ -171,7 +171,7 @@ int ColumnFileWriter::lay_out(std::span<const int> nwidth) {
   }
   // Shared out, the channels are filled in larger runs of rows, as each run costs a
   // meeting of the helpers.
-  parallel_ = run_.jobs.sharers() > 1 && nwidth.size() >= 2 &&
+  parallel_ = run_.shared.threads() > 1 && nwidth.size() >= 2 &&
               std::all_of(readers_.begin(), readers_.end(),
                           [](const TextReader* r) { return r->reads_on_any_thread(); });
   std::size_t run_bytes = parallel_ ? kSharedRun : TextWriter::kFlushAt;

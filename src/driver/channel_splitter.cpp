@@ -55,24 +55,12 @@ ChannelSplitter::ChannelSplitter(Run& run, std::string infile, int ktest)
   if (run_.news.channel_table()) first_row_ = run_.news.channel_table()->rows().size();
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::string> more) {
-  // Work handed over before a stop reports its own failure first.
-  try {
-    return split_channels(lu, more);
-  } catch (const Stop&) {
-    run_.jobs.settle();
-    throw;
-  }
-}
-
 // The next channel's first line, from the next input when one ends: the inputs are
 // read as one file, each under its own name for the lines saying where.
 bool ChannelSplitter::next_channel(int lu, std::span<const std::string>& more,
                                    std::string_view& first) {
   while (!run_.units.reader(lu).next_line(first)) {
     if (more.empty()) return false;
-    // Helpers read their blocks again from a source of their own; they end first all the same.
-    run_.jobs.settle();
     run_.units.close(lu);
     if (run_.opnfil(lu, more.front(), "input", 2) != 0) stop_run("Input file couldnt be opened");
     more = more.subspan(1);
@@ -80,8 +68,7 @@ bool ChannelSplitter::next_channel(int lu, std::span<const std::string>& more,
   return true;
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
-                                                         std::span<const std::string> more) {
+ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::string> more) {
   for (ichn_ = 1;; ++ichn_) {
     if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
     run_.check_interrupt();
@@ -97,10 +84,7 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
     }
     firsts_[static_cast<std::size_t>(ichn_ - 1)] = first_;
     announced_ = {};
-    if (!take_volume()) {
-      run_.jobs.settle();
-      return Outcome::kResponse;
-    }
+    if (!take_volume()) return Outcome::kResponse;
     read_headers(in);
     check_channel();
     if (run_.sink) {
@@ -118,7 +102,6 @@ ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
     }
     end_channel(lu);
   }
-  run_.jobs.settle();
   // A file without a channel has nothing to convert: a success would be a false report.
   if (ichn_ == 1) {
     stop_run_at(

@@ -43,7 +43,6 @@ class ChannelSplitter {
 
  private:
   static constexpr int kKinds = 3;  // acceleration, velocity, displacement
-  Outcome split_channels(int lu, std::span<const std::string> more);
   bool next_channel(int lu, std::span<const std::string>& more, std::string_view& first);
   bool take_volume();
   void read_headers(TextReader& in);

@@ -19,6 +19,7 @@
 #include "driver/run_extras.h"
 #include "platform/file_system.h"
 #include "platform/stop.h"
+#include "platform/thread_policy.h"
 #include "plot/plot_page.h"
 #include "spectra/v3_conversion.h"
 #include "support/command_runner.h"
@@ -32,6 +33,8 @@ namespace quintrel {
 namespace {
 
 const std::string kLogName = "quintrel.log";
+// Helpers that fill the rows of a column file beside the run's own thread.
+constexpr std::size_t kFillHelpers = 3;
 
 // Words without a file name are a mistake, not a request: the usage text, then a
 // failure that says what was missing.
@@ -144,10 +147,8 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
   run.fs.expect_temporaries(record.inputs.size() > 1 ? record.bytes
                                                      : run.units.reader(luin).source().size_hint());
   // The one decision on threads; the writers follow it, whatever the other words.
-  bool rereadable = run.units.reader(luin).source().rereadable();
-  ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_input(rereadable);
-  run.jobs.set_policy(policy);
-  run.jobs.set_tracing(cl.ktest >= 1);
+  ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_machine();
+  run.shared.set_helpers(policy.at_most(kFillHelpers));
   run.units.set_writes_behind(policy.helpers > 0);
   if (Workbook* workbook = extras.workbook()) workbook->prepare();
   // The page's names are known from the start: a page that could not take its name is

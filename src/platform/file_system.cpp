@@ -74,12 +74,6 @@ class FdSource : public ByteSource {
   bool reads_on_any_thread() const override { return true; }
   long long size_hint() const override { return size_; }
   bool rereadable() const override { return regular_; }
-  std::unique_ptr<ByteSource> reopen_at(long long offset) override {
-    if (!regular_ || offset < 0) return nullptr;
-    int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
-    return std::make_unique<FdSource>(fd, offset, -1, true, stop_);
-  }
 
  private:
   int fd_;

@@ -47,12 +47,6 @@ class ByteSource {
   virtual bool reads_on_any_thread() const { return false; }
   /// The file's size when known when opened, else -1: a hint for buffers.
   virtual long long size_hint() const { return -1; }
-  /// A source of its own over the same file from byte `offset` on, to be read on any
-  /// thread; null where the platform gives none.
-  virtual std::unique_ptr<ByteSource> reopen_at(long long offset) {
-    (void)offset;
-    return nullptr;
-  }
   /// False when opening the file again would not give its bytes again from the start,
   /// as for a pipe, whose bytes are gone once read.
   virtual bool rereadable() const { return true; }

@@ -53,9 +53,6 @@ class HeldSource : public ByteSource {
   int error() const override { return 0; }
   bool reads_on_any_thread() const override { return true; }
   long long size_hint() const override { return static_cast<long long>(bytes_->size); }
-  std::unique_ptr<ByteSource> reopen_at(long long offset) override {
-    return std::make_unique<HeldSource>(bytes_, static_cast<std::size_t>(std::max(0LL, offset)));
-  }
 
  private:
   std::shared_ptr<const HeldTemporaries::Pieces> bytes_;  // closed: no longer written

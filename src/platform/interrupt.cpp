@@ -94,10 +94,6 @@ class WatchedSource : public ByteSource {
   int error() const override { return err_; }
   bool reads_on_any_thread() const override { return inner_->reads_on_any_thread(); }
   long long size_hint() const override { return inner_->size_hint(); }
-  std::unique_ptr<ByteSource> reopen_at(long long offset) override {
-    std::unique_ptr<ByteSource> again = inner_->reopen_at(offset);
-    return again ? watched(std::move(again), stop_) : nullptr;
-  }
   bool rereadable() const override { return inner_->rereadable(); }
 
  private:

@@ -239,16 +239,10 @@ class TextWriter {
   void done_direct() {
     if (buf_.size() >= kFlushAt) flush();
   }
-  /// Appends the first `n` bytes of `text` as a block of their own, taking the text over
-  /// without a copy; `text` gets another buffer back, of unchanged size but stale bytes,
-  /// so that a caller who fills a block of one size each time never clears it.
-  void put_block(std::string& text, std::size_t n);
   /// Saves everything and closes; a failure ends the run with a message naming the file.
   void close();
   /// Hands everything written so far to the system now, on the caller's thread.
   void save_now();
-  /// Hands over the file, not yet written to, for a writer of another thread.
-  std::unique_ptr<ByteSink> release_sink();
   bool writes_on_any_thread() const { return sink_ && sink_->writes_on_any_thread(); }
   const std::string& name() const { return name_; }
 

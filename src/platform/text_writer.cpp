@@ -138,12 +138,6 @@ TextWriter::TextWriter(std::unique_ptr<ByteSink> sink, std::string name, WriterP
       pool_(pool),
       buf_(pool ? pool->take_block() : new_block()) {}
 
-std::unique_ptr<ByteSink> TextWriter::release_sink() {
-  closed_ = true;
-  buf_.clear();
-  return std::move(sink_);
-}
-
 TextWriter::~TextWriter() {
   // A writer dropped without close() (the run ended early) still saves what it has.
   int err = 0;
@@ -185,24 +179,6 @@ void TextWriter::flush() {
   behind_->start(*sink_, spare_.data(), spare_.size());
   buf_.clear();
   prefetched_ = 0;
-}
-
-void TextWriter::put_block(std::string& text, std::size_t n) {
-  n = std::min(n, text.size());
-  if (n == 0) return;
-  if (!buf_.empty()) flush();
-  if (!behind_ && writes_behind()) {
-    behind_ = pool_ ? pool_->take_worker() : std::make_unique<WriteBehind>();
-    spare_ = pool_ ? pool_->take_block() : new_block();
-  }
-  if (!behind_) {
-    if (!sink_->write(text.data(), n)) fail(sink_->error());
-    return;
-  }
-  int err = 0;
-  if (!behind_->wait(err)) fail(err);
-  spare_.swap(text);
-  behind_->start(*sink_, spare_.data(), n);
 }
 
 void TextWriter::close() {

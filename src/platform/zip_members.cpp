@@ -123,18 +123,6 @@ class MemberSource : public ByteSource {
   }
   int error() const override { return err_; }
   long long size_hint() const override { return size_; }
-  std::unique_ptr<ByteSource> reopen_at(long long offset) override {
-    std::string why;
-    std::unique_ptr<ByteSource> again = container_->open_member(index_, why);
-    char skip[1 << 14];
-    for (long long left = offset; again && left > 0;) {
-      long got =
-          again->read(skip, static_cast<std::size_t>(std::min<long long>(left, sizeof skip)));
-      if (got <= 0) return nullptr;
-      left -= got;
-    }
-    return again;
-  }
 
  private:
   std::shared_ptr<const ZipContainer> container_;

@@ -2,7 +2,6 @@
 // pattern naming another directory is refused rather than guessed at.
 #include "support/command_runner.h"
 
-
 #include "platform/file_system.h"
 #include "support/output_files.h"
 #include "support/text.h"

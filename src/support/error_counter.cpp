@@ -49,7 +49,6 @@ int ErrorCounter::count(std::string_view text, int code, std::string_view where)
     control(text, code);
     return 0;
   }
-  if (code > 0) run_.jobs.settle();
   if (code == 0) {
     if (!text.empty() && text[0] == '*') return stars_;
     if (!text.empty() && text[0] == '#') return hashes_;

@@ -239,7 +239,6 @@ std::optional<int> FileOpener::open_output(const Request& r) {
   }
   if (code != kOpenOk) return code;
 
-  run_.jobs.creating(r.path, r.found);  // after the jobs before it, should one fail
   int err = 0;
   auto sink = r.use == kTemporary ? run_.fs.create_temporary(r.path, err)
                                   : run_.fs.open_write(r.path, false, err);

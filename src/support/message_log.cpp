@@ -104,45 +104,7 @@ void MessageLog::write_fallback(bool blank_line, std::string_view message, bool 
   run_.units.close(fallback_unit_);
 }
 
-void MessageLog::hold() {
-  holds_.emplace_back();
-}
-
-void MessageLog::write_held(const std::vector<Held>& lines) {
-  Raised direct(releasing_);
-  for (const Held& h : lines) {
-    bool error = error_, whole = whole_;
-    error_ = h.error;
-    whole_ = h.whole;
-    int iwhere = h.iwhere;
-    mesag_ref(h.text, iwhere);
-    error_ = error;
-    whole_ = whole;
-  }
-}
-
-void MessageLog::at_once(const std::function<void()>& report) {
-  Raised direct(releasing_);
-  report();
-}
-
-void MessageLog::release_held() {
-  if (holds_.empty()) return;
-  std::vector<Held> lines = std::move(holds_.front());
-  holds_.pop_front();
-  write_held(lines);
-}
-
-void MessageLog::drop_held() {
-  holds_.clear();
-}
-
 void MessageLog::mesag_ref(std::string_view text, int& iwhere) {
-  if (!holds_.empty() && !releasing_ && !same_text(text, "Set ktest") &&
-      !same_text(text, "Get lu")) {
-    holds_.back().push_back(Held{std::string(text), iwhere, error_, whole_});
-    return;
-  }
   if (debug_ >= 1) {
     run_.console.line(">> In mesag - iwhere,text= " + std::to_string(iwhere) + ", " +
                       std::string(text));

@@ -4,11 +4,8 @@
 // each after a banner line with the date and time.
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quintrel {
 
@@ -33,17 +30,6 @@ class MessageLog {
   void where(std::string_view text, bool failure = true);
   /// Opens "_error.msg" on `lu` (taking a unit when it is -1) and writes its banner.
   int open_error_msg_file(int& lu, int level);
-  /// Work handed over from here on comes out before the lines given after it: those
-  /// lines wait behind it until release_held(), so that every line keeps the place it
-  /// would have had were the work done in turn.
-  void hold();
-  /// Does `report` (the output of the work of the oldest hold, which comes before the
-  /// lines held behind it) with its lines written at once.
-  void at_once(const std::function<void()>& report);
-  /// Writes the lines held behind the oldest hold and lets the hold go.
-  void release_held();
-  /// Forgets every held line (the work they followed is undone).
-  void drop_held();
   /// True once the first call has set the log unit.
   bool log_set() const { return log_set_; }
   int log_unit() const { return log_unit_; }
@@ -56,12 +42,6 @@ class MessageLog {
   void not_set_notice(bool full_stop);
   void say(std::string_view text);  // a console line, on the stream of the message
   void write_fallback(bool blank_line, std::string_view message, bool may_open);
-  struct Held {
-    std::string text;
-    int iwhere;
-    bool error, whole;
-  };
-  void write_held(const std::vector<Held>& lines);
   Run& run_;
   bool first_call_ = true;
   bool log_set_ = false;
@@ -69,10 +49,8 @@ class MessageLog {
   int fallback_unit_ = -1;
   std::string held_;  // a continued text waiting for the rest of its message
   int debug_ = 0;
-  bool error_ = false;                   // the message being written tells of a failure
-  bool whole_ = false;                   // the message being written is not cut to the length limit
-  std::deque<std::vector<Held>> holds_;  // the lines behind each unreleased hold, oldest first
-  bool releasing_ = false;               // lines are written at once, holds or not
+  bool error_ = false;  // the message being written tells of a failure
+  bool whole_ = false;  // the message being written is not cut to the length limit
 };
 
 }  // namespace quintrel

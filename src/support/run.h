@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
+#include "platform/shared_work.h"
 #include "platform/stop.h"
 #include "support/announcements.h"
 #include "support/error_counter.h"
@@ -19,7 +20,6 @@
 #include "support/message_log.h"
 #include "support/output_files.h"
 #include "support/run_report.h"
-#include "support/sequencer.h"
 #include "support/unit_table.h"
 
 namespace quintrel {
@@ -34,8 +34,7 @@ struct Run {
         interrupt(interrupt_),
         opener(*this),
         log(*this),
-        errors(*this),
-        jobs(*this) {}
+        errors(*this) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -49,7 +48,7 @@ struct Run {
   MessageLog log;
   ErrorCounter errors;
   Announcements news;             ///< where the outputs are told to those who follow the run
-  Sequencer jobs;                 ///< last: its jobs may hold files of the units
+  SharedWork shared;              ///< helper threads of the work shared out; none in turn
   std::vector<FileId> input_ids;  ///< the input files, which are never written
   /// What the run tells of itself as it goes: its volume number once the input's first
   /// line is read, and its header files; the rest is filled as it ends.

@@ -33,12 +33,6 @@ TextReader& UnitTable::reader(int lu) {
   return *u.reader;
 }
 
-std::unique_ptr<ByteSink> UnitTable::take_sink(int lu) {
-  std::unique_ptr<ByteSink> sink = writer(lu).release_sink();
-  units_.erase(lu);
-  return sink;
-}
-
 TextWriter& UnitTable::writer(int lu) {
   Unit& u = unit(lu, "writing");
   if (!u.writer)

@@ -20,8 +20,6 @@ class UnitTable {
   /// The reader of a unit open for reading; any other unit ends the run.
   TextReader& reader(int lu);
   TextWriter& writer(int lu);
-  /// Takes the file of a unit open for writing and not yet written to, and frees the unit.
-  std::unique_ptr<ByteSink> take_sink(int lu);
   /// Closes a unit, saving what was written; closing a unit that is not open does nothing.
   void close(int lu);
   /// Closes every unit, saving what was written.

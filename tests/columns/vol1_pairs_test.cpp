@@ -144,11 +144,10 @@ struct PairRun {
   std::string file, log, stop, next;
 };
 
-PairRun run_pairs(const std::string& text, int npts, std::size_t helpers) {
+PairRun run_pairs(const std::string& text, int npts) {
   MemoryRun m;
   m.fs.files()["quake.v1"] = text;
   int lu = m.open_input("quake.v1");
-  m.run.jobs.set_policy(ThreadPolicy{helpers});
   PairRun r;
   {
     PairFileWriter w(m.run);
@@ -167,9 +166,10 @@ PairRun run_pairs(const std::string& text, int npts, std::size_t helpers) {
   return r;
 }
 
-// Long pair blocks are converted by helper threads; the pair file, the log and the end
-// of a run that meets a bad or missing pair must be those of going chunk by chunk.
-TEST(Vol1PairsTest, HelpersGiveWhatChunkByChunkGives) {
+// A long pair block goes chunk by chunk: a chunk of 100 pairs (20 lines) reaches the pair
+// file whole or not at all, so a run that meets a bad or missing pair keeps the chunks
+// before the one that holds it, and its message names the pair's line.
+TEST(Vol1PairsTest, ALongBlockKeepsTheWholeChunksBeforeABadPair) {
   const int npts = 30000;
   std::vector<std::string> lines = testing::v1_film_channel(14, npts).pair_lines;
   ASSERT_EQ(lines.size(), 6000u);
@@ -194,28 +194,36 @@ TEST(Vol1PairsTest, HelpersGiveWhatChunkByChunkGives) {
   struct Case {
     const char* what;
     std::string input;
-    bool whole;
+    int kept;          // pairs in the file: all of them, or the whole chunks before the bad one
+    const char* line;  // the line named in the message; empty when the file just ends
   } cases[] = {
-      {"whole", text(lines), true},
-      {"LF ends and longer lines", lf_lines + "/&\r\n", true},
-      {"a sign and an exponent", text(with(4000, exponent)), true},
-      {"a plus sign", text(with(1234, plus)), true},
+      {"whole", text(lines), npts, ""},
+      {"LF ends and longer lines", lf_lines + "/&\r\n", npts, ""},
+      {"a sign and an exponent", text(with(4000, exponent)), npts, ""},
+      {"a plus sign", text(with(1234, plus)), npts, ""},
       {"a bad field",
-       text(with(4321, lines[4321].substr(0, 14) + "  bad!!" + lines[4321].substr(21))), false},
-      {"a bad field in the last line", text(with(5999, "  0.100  0.2x0")), false},
-      {"cut inside a chunk", text(lines, 4999), false},
-      {"cut inside a line", text(lines, 5555, lines[5555].substr(0, 30)), false},
-      {"a bad field, then the end", text(with(10, "xx"), 5000), false},
+       text(with(4321, lines[4321].substr(0, 14) + "  bad!!" + lines[4321].substr(21))), 21600,
+       ", line 4322 of"},
+      {"a bad field in the last line", text(with(5999, "  0.100  0.2x0")), 29900, ", line 6000 of"},
+      {"cut inside a chunk", text(lines, 4999), 24900, ""},
+      {"cut inside a line", text(lines, 5555, lines[5555].substr(0, 30)), 27700, ""},
+      {"a bad field, then the end", text(with(10, "xx"), 5000), 0, ", line 11 of"},
   };
   for (const Case& c : cases) {
-    PairRun in_turn = run_pairs(c.input, npts, 0), helped = run_pairs(c.input, npts, 3);
-    EXPECT_EQ(helped.stop.empty(), c.whole) << c.what << ": " << helped.log.substr(0, 300);
-    EXPECT_EQ(helped.stop, in_turn.stop) << c.what;
-    EXPECT_EQ(helped.next, in_turn.next) << c.what;
-    EXPECT_EQ(helped.log, in_turn.log) << c.what;
-    EXPECT_TRUE(helped.file == in_turn.file) << c.what << ": the pair files differ";
-    if (c.whole) {
-      EXPECT_EQ(std::count(helped.file.begin(), helped.file.end(), '\n'), npts + 1) << c.what;
+    PairRun r = run_pairs(c.input, npts);
+    bool whole = c.kept == npts;
+    EXPECT_EQ(r.stop.empty(), whole) << c.what << ": " << r.log.substr(0, 300);
+    EXPECT_EQ(std::count(r.file.begin(), r.file.end(), '\n'), c.kept + 1) << c.what;
+    if (whole) {
+      EXPECT_EQ(r.next, "/&") << c.what;
+      EXPECT_NE(r.log.find("File quake.014 written with digitized t(i),a(i) pairs for Chn 14"),
+                std::string::npos)
+          << c.what;
+    } else {
+      EXPECT_NE(r.log.find("Err reading t,a pairs of Chn 14"), std::string::npos) << c.what;
+      if (*c.line) {
+        EXPECT_NE(r.log.find(c.line), std::string::npos) << c.what << ": " << r.log;
+      }
     }
   }
 }

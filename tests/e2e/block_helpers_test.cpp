@@ -1,7 +1,8 @@
-// Long data blocks of a real file are copied by helper threads while the run
-// reads on. A conversion must come out exactly as copying block by block gives
-// it: the same files and the same console, also when the input is cut inside a
-// block or goes wrong after such blocks.
+// Over the real file system a run shares its work with helper threads: the rows
+// of a column file are filled side by side and files are saved behind the run.
+// A conversion must come out exactly as a run on one thread gives it: the same
+// files and the same console, also when the input is cut inside a block or goes
+// wrong after long blocks.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -22,9 +23,9 @@ struct Runs {
   std::map<std::string, std::string> helped_files, in_turn_files;
 };
 
-// Converts `input` twice: over the real file system, where long blocks go to helpers,
-// and through the counting wrapper, whose files serve one thread only, so that every
-// block is copied in turn. With `earlier`, that file is converted first in both
+// Converts `input` twice: over the real file system, where helpers share the work,
+// and through the counting wrapper, whose files serve one thread only, so that
+// everything is done in turn. With `earlier`, that file is converted first in both
 // folders, so that the conversion meets the files of a run before.
 Runs convert_both(const std::string& name, const std::string& input,
                   const std::string& earlier = "", const std::vector<std::string>& extra = {}) {
@@ -164,10 +165,9 @@ TEST(BlockHelpers, OtherWordsComeOutAsInTurn) {
   }
 }
 
-// Film channels whose pair files are new are converted ahead, many at once; a failure
-// in one must leave nothing of the channels after it, and files of an earlier run
-// must stay as converting in turn leaves them.
-TEST(BlockHelpers, FilmChannelsConvertedAheadComeOutAsInTurn) {
+// A failure in one film channel must leave nothing of the channels after it, and files
+// of an earlier run must stay as converting in turn leaves them.
+TEST(BlockHelpers, FilmChannelsComeOutAsInTurn) {
   std::vector<ChannelSpec> film;
   for (int chn = 1; chn <= 16; ++chn) film.push_back(v1_film_channel(chn, chn % 3 ? 3000 : 700));
   std::vector<std::string> lines = file_lines(film);

@@ -1,12 +1,10 @@
-#include "platform/team.h"
-
-#include <algorithm>
+#include "platform/shared_work.h"
 
 #include "platform/spin.h"
 
 namespace quintrel {
 
-Team::~Team() {
+SharedWork::~SharedWork() {
   {
     std::lock_guard<std::mutex> lock(m_);
     quit_ = true;
@@ -15,9 +13,12 @@ Team::~Team() {
   for (std::thread& t : threads_) t.join();
 }
 
-void Team::run(std::size_t n, const std::function<void(std::size_t)>& part) {
-  if (n == 0) return;
-  if (n > size()) n = size();
+void SharedWork::run(std::size_t n, const std::function<void(std::size_t)>& part) {
+  if (n > threads()) n = threads();
+  if (n <= 1) {
+    if (n == 1) part(0);
+    return;
+  }
   while (threads_.size() + 1 < n) {
     std::size_t k = threads_.size() + 1;
     threads_.emplace_back([this, k] { serve(k); });
@@ -27,7 +28,7 @@ void Team::run(std::size_t n, const std::function<void(std::size_t)>& part) {
     part_ = &part;
     parts_ = n;
     pending_ = n - 1;
-    ++job_;
+    ++work_;
   }
   start_.notify_all();
   part(0);
@@ -37,18 +38,18 @@ void Team::run(std::size_t n, const std::function<void(std::size_t)>& part) {
   part_ = nullptr;
 }
 
-void Team::serve(std::size_t k) {
+void SharedWork::serve(std::size_t k) {
   unsigned long long seen = 0;
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {
-    if (!quit_ && job_ == seen) {
+    if (!quit_ && work_ == seen) {
       lock.unlock();
-      spin_until([&] { return job_.load(std::memory_order_acquire) != seen; });
+      spin_until([&] { return work_.load(std::memory_order_acquire) != seen; });
       lock.lock();
     }
-    start_.wait(lock, [&] { return quit_ || job_ != seen; });
+    start_.wait(lock, [&] { return quit_ || work_ != seen; });
     if (quit_) return;
-    seen = job_;
+    seen = work_;
     if (k >= parts_) continue;
     const std::function<void(std::size_t)>& part = *part_;
     lock.unlock();
