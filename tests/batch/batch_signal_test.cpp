@@ -107,14 +107,15 @@ bool freeze_when(pid_t pid, const std::string& dir, Ready ready, Entries& frozen
   }
 }
 
-// The threads of `pid` other than its main thread.
-std::vector<pid_t> other_threads(pid_t pid) {
-  std::vector<pid_t> tids;
+// The thread of `pid` made last, 0 when it has only its main thread: a batch's pool thread
+// with -j 1 (a sanitizer's own thread, where there is one, is made before it).
+pid_t newest_thread(pid_t pid) {
+  pid_t newest = 0;
   for (const auto& d : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
     pid_t tid = static_cast<pid_t>(std::stol(d.path().filename().string()));
-    if (tid != pid) tids.push_back(tid);
+    if (tid != pid && tid > newest) newest = tid;
   }
-  return tids;
+  return newest;
 }
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -204,13 +205,13 @@ TEST_F(SignalBatch, FirstSignalEndsTheRunningOnesAndAnswersWithTheSummary) {
           return e.temp > 0 && e.final >= m.final_folders && e.final + e.temp < kFiles;
         },
         frozen);
-    std::vector<pid_t> converting = reached ? other_threads(pid) : std::vector<pid_t>{};
-    if (converting.size() == 1) ::syscall(SYS_tgkill, pid, converting[0], m.sig);
+    pid_t converting = reached ? newest_thread(pid) : 0;
+    if (converting != 0) ::syscall(SYS_tgkill, pid, converting, m.sig);
     ::kill(pid, SIGCONT);
-    if (converting.size() != 1) ::kill(pid, SIGKILL);
+    if (converting == 0) ::kill(pid, SIGKILL);
     int status = wait_for(pid);
     ASSERT_TRUE(reached) << m.name << ": the batch never got there";
-    ASSERT_EQ(converting.size(), 1u) << m.name << ": one thread converts with -j 1";
+    ASSERT_NE(converting, 0) << m.name << ": a thread converts";
     EXPECT_EQ(status, 128 + m.sig) << m.name;
 
     std::vector<std::string> out = split_lines(dir.read("stdout.txt"));
