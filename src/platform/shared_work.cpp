@@ -1,7 +1,5 @@
 #include "platform/shared_work.h"
 
-#include "platform/spin.h"
-
 namespace quintrel {
 
 SharedWork::~SharedWork() {
@@ -32,7 +30,6 @@ void SharedWork::run(std::size_t n, const std::function<void(std::size_t)>& part
   }
   start_.notify_all();
   part(0);
-  spin_until([this] { return pending_.load(std::memory_order_acquire) == 0; });
   std::unique_lock<std::mutex> lock(m_);
   done_.wait(lock, [this] { return pending_ == 0; });
   part_ = nullptr;
@@ -42,11 +39,6 @@ void SharedWork::serve(std::size_t k) {
   unsigned long long seen = 0;
   std::unique_lock<std::mutex> lock(m_);
   for (;;) {
-    if (!quit_ && work_ == seen) {
-      lock.unlock();
-      spin_until([&] { return work_.load(std::memory_order_acquire) != seen; });
-      lock.lock();
-    }
     start_.wait(lock, [&] { return quit_ || work_ != seen; });
     if (quit_) return;
     seen = work_;

@@ -3,7 +3,6 @@
 // for the rest. Without helpers every part is done in turn on the caller's thread.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -35,10 +34,9 @@ class SharedWork {
   std::mutex m_;
   std::condition_variable start_, done_;
   const std::function<void(std::size_t)>* part_ = nullptr;
-  std::size_t parts_ = 0;  // parts of the current work
-  // Also read without the lock, while polling:
-  std::atomic<std::size_t> pending_{0};      // helper parts not yet finished
-  std::atomic<unsigned long long> work_{0};  // number of the current work
+  std::size_t parts_ = 0;        // parts of the current work
+  std::size_t pending_ = 0;      // helper parts not yet finished
+  unsigned long long work_ = 0;  // number of the current work
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };

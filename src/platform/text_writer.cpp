@@ -1,13 +1,11 @@
 // The writer fills one block while a thread of the run's pool saves the one
 // before, when the sink allows it; blocks and threads go back to the pool when
 // the file is closed, for the next file.
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
-#include "platform/spin.h"
 #include "platform/stop.h"
 #include "platform/text_file.h"
 
@@ -39,7 +37,6 @@ class WriteBehind {
   /// Waits until the block handed over last is saved; false with the error of the first
   /// failed write since the last reset().
   bool wait(int& err) {
-    spin_until([this] { return !busy_.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(m_);
     cv_.wait(lock, [this] { return !busy_; });
     err = err_;
@@ -64,11 +61,6 @@ class WriteBehind {
   void run() {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-      if (!busy_ && !quit_) {
-        lock.unlock();
-        spin_until([this] { return busy_.load(std::memory_order_acquire); });
-        lock.lock();
-      }
       cv_.wait(lock, [this] { return busy_ || quit_; });
       if (!busy_) return;
       if (!failed_) {
@@ -89,7 +81,7 @@ class WriteBehind {
   ByteSink* sink_ = nullptr;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
-  std::atomic<bool> busy_{false};  // also read without the lock, while polling
+  bool busy_ = false;
   bool quit_ = false, failed_ = false;
   int err_ = 0;
   std::thread thread_;  // last, so that it starts with everything above in place
