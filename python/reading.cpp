@@ -152,8 +152,8 @@ Record read(py::object source) {
                        py::module_::import("os").attr("fspath")(source)))
                .cast<std::string>();
   }
-  RecordArrays arrays;
   ChannelTable table;
+  RecordArrays arrays(&table);
   std::optional<ReadFailure> failure;
   bool missing = false;
   {

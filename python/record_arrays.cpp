@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "columns/channel_table.h"
 #include "support/fixed_io/fixed_io.h"
 
 namespace quintrel {
@@ -10,12 +11,6 @@ namespace quintrel {
 double field_value(std::string_view field) {
   double value = 0;
   return field_double(field, value) ? value : std::numeric_limits<double>::quiet_NaN();
-}
-
-double as_pair_file_shows(float t) {
-  std::string text;
-  append_real(text, t, 11, 3);
-  return field_value(text);
 }
 
 std::vector<double> column_times(float step, int count) {
@@ -34,6 +29,16 @@ void RecordArrays::channel(int nVol, bool film, const ChannelHeaders& h, int ntx
   c.ntxt = ntxt;
   c.nrhdr = nrhdr;
   block_ = nullptr;
+  facts_ = nullptr;
+  pair_peaks_ = PairPeaks();
+  pair_peaks_.set_column(peak_column(nVol, film, 0, h.Ihdr(3)));
+}
+
+// The facts of `kind` in the row of the channel being read: the table's last, added
+// once the channel was handed on.
+KindFacts* RecordArrays::facts(std::string_view kind) {
+  if (!table_ || table_->empty()) return nullptr;
+  return &table_->row(table_->rows().size() - 1).kind(kind);
 }
 
 void RecordArrays::block(int kind, int npts, float dt) {
@@ -44,6 +49,10 @@ void RecordArrays::block(int kind, int npts, float dt) {
   c.present[k] = true;
   block_ = &c.values[k];
   block_->reserve(static_cast<std::size_t>(npts));
+  static constexpr const char* kKinds[] = {"acc", "vel", "dis"};
+  facts_ = facts(c.nVol == 1 ? "ac1" : kKinds[k]);
+  column_ = peak_column(c.nVol, false, kind, c.headers.Ihdr(3));
+  step_ = dt;
 }
 
 void RecordArrays::fields(std::span<const std::string_view> values) {
@@ -51,6 +60,11 @@ void RecordArrays::fields(std::span<const std::string_view> values) {
   block_->resize(at + values.size());
   double* to = block_->data() + at;
   for (std::string_view f : values) *to++ = field_value(f);
+  if (!facts_) return;
+  const double* v = block_->data() + at;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    take_step_value(*facts_, static_cast<int>(at + i + 1), step_, column_, v[i], values[i]);
+  }
 }
 
 void RecordArrays::pairs(std::span<const float> times, std::span<const float> accs) {
@@ -61,9 +75,17 @@ void RecordArrays::pairs(std::span<const float> times, std::span<const float> ac
     c.values[0].reserve(static_cast<std::size_t>(c.counts[0]));
     c.pair_times.reserve(static_cast<std::size_t>(c.counts[0]));
   }
+  KindFacts* f = facts("pairs");
+  std::string t, a;
   for (std::size_t i = 0; i < times.size(); ++i) {
-    c.pair_times.push_back(as_pair_file_shows(times[i]));
-    c.values[0].push_back(as_pair_file_shows(accs[i]));
+    // The numbers as the pair file shows them: 11 characters, 3 decimals.
+    t.clear();
+    a.clear();
+    append_real(t, times[i], 11, 3);
+    append_real(a, accs[i], 11, 3);
+    c.pair_times.push_back(field_value(t));
+    c.values[0].push_back(field_value(a));
+    if (f) pair_peaks_.take_fields(t, a, *f);
   }
 }
 

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "columns/channel_peaks.h"
 #include "volume/record_sink.h"
 #include "volume/volume_layout.h"
 
 namespace quintrel {
+
+class ChannelTable;
+struct KindFacts;
 
 struct ChannelValues {
   int nVol = 0;
@@ -31,8 +35,12 @@ struct ChannelValues {
   std::map<std::string, std::vector<double>> spectra;
 };
 
+/// Gathers the values; with a table, takes each V1 and V2 value into the row of its
+/// channel by the table's own rules as it passes, so that the peaks are the ones a
+/// conversion's table holds (each field is read once, for both).
 class RecordArrays : public RecordSink {
  public:
+  explicit RecordArrays(ChannelTable* table = nullptr) : table_(table) {}
   std::vector<ChannelValues> channels;
 
   void channel(int nVol, bool film, const ChannelHeaders& h, int ntxt, int nrhdr) override;
@@ -45,16 +53,19 @@ class RecordArrays : public RecordSink {
                 std::size_t width) override;
 
  private:
+  KindFacts* facts(std::string_view kind);
   std::vector<double>* block_ = nullptr;
+  ChannelTable* table_;
+  KindFacts* facts_ = nullptr;  // of the block being read
+  std::string column_;
+  float step_ = 0;
+  PairPeaks pair_peaks_;
 };
 
 /// A field's number as the program's one scanner reads it (blanks ignored, "D" and
 /// bare-sign exponents taken); NaN for a blank field, a row of asterisks or any other
 /// text.
 double field_value(std::string_view field);
-
-/// `t` as a pair file shows it (11 characters, 3 decimals), read back.
-double as_pair_file_shows(float t);
 
 /// The times of column 1 of a column file: step x row, in single precision, from 0.
 std::vector<double> column_times(float step, int count);

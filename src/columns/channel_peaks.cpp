@@ -7,14 +7,11 @@
 #include "support/fixed_io/fixed_io.h"
 #include "support/run.h"
 #include "support/text.h"
-#include "volume/volume_layout.h"
 
 namespace quintrel {
 
 namespace {
 constexpr std::size_t kPairField = 11;  // a pair file's time and acceleration
-constexpr int kPairDecimals = 3;
-constexpr const char* kValueKinds[] = {"acc", "vel", "dis"};
 }  // namespace
 
 std::string peak_column(int nVol, bool film, int kind, int station) {
@@ -24,12 +21,15 @@ std::string peak_column(int nVol, bool film, int kind, int station) {
   return std::string(nVol == 1 ? "A1" : kAvd[kind]) + "_ch" + chn;
 }
 
+void take_step_value(KindFacts& facts, int j, float step, std::string_view column, double value,
+                     std::string_view field) {
+  facts.take(static_cast<double>(step * static_cast<float>(j - 1)), value, column, field);
+}
+
 void take_value_field(KindFacts& facts, int j, float step, std::string_view column,
                       std::string_view field) {
   FieldNumber n;
-  if (parse_field_number(field, n)) {
-    facts.take(static_cast<double>(step * static_cast<float>(j - 1)), n.value, column, field);
-  }
+  if (parse_field_number(field, n)) take_step_value(facts, j, step, column, n.value, field);
 }
 
 int ChannelPeaks::open(const std::string& name) {
@@ -65,56 +65,6 @@ void PairPeaks::take_fields(std::string_view time, std::string_view value, KindF
   first_ = false;
   facts.last_time = t.value;
   if (parse_field_number(value, a)) facts.take(t.value, a.value, column_, value);
-}
-
-KindFacts& ReadingPeaks::facts(std::string_view kind) {
-  return table_.row(table_.rows().size() - 1).kind(kind);
-}
-
-void ReadingPeaks::channel(int nVol, bool film, const ChannelHeaders& h, int ntxt, int nrhdr) {
-  sink_.channel(nVol, film, h, ntxt, nrhdr);
-  nVol_ = nVol;
-  pairs_ = PairPeaks();
-  pairs_.set_column(peak_column(nVol, film, 0, h.Ihdr(3)));
-}
-
-void ReadingPeaks::block(int kind, int npts, float dt) {
-  sink_.block(kind, npts, dt);
-  kind_ = kind;
-  step_ = dt;
-  taken_ = 0;
-  // The channel's row is added once the channel is handed on, before its blocks.
-  column_ = peak_column(nVol_, false, kind, table_.rows().back().station);
-}
-
-void ReadingPeaks::fields(std::span<const std::string_view> values) {
-  sink_.fields(values);
-  KindFacts& f = facts(nVol_ == 1 ? "ac1" : kValueKinds[kind_]);
-  for (std::string_view v : values) take_value_field(f, ++taken_, step_, column_, v);
-}
-
-void ReadingPeaks::pairs(std::span<const float> times, std::span<const float> accs) {
-  sink_.pairs(times, accs);
-  KindFacts& f = facts("pairs");
-  std::string t, a;
-  for (std::size_t i = 0; i < times.size(); ++i) {
-    // The fields as the pair file writes them.
-    t.clear();
-    a.clear();
-    append_real(t, times[i], static_cast<int>(kPairField), kPairDecimals);
-    append_real(a, accs[i], static_cast<int>(kPairField), kPairDecimals);
-    pairs_.take_fields(t, a, f);
-  }
-}
-
-void ReadingPeaks::spectra_channel(const ChannelHeaders& h, std::span<const float> dampings,
-                                   std::span<const float> periods) {
-  sink_.spectra_channel(h, dampings, periods);
-}
-
-void ReadingPeaks::spectrum(std::string_view kind, int damping, std::string_view fields,
-                            std::size_t width) {
-  sink_.spectrum(kind, damping, fields, width);
 }
 
 }  // namespace quintrel

@@ -58,7 +58,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
-  written_ = FinishedFile{name, "pairs", CsvLayout{{11, 11}, {11, 11}}, StaChn};
+  written_ = FinishedFile{name, "pairs", CellLayout{{11, 11}, {11, 11}}, StaChn};
   TextWriter& out = run_.units.writer(lu_);
   unreported_ = out.name();
   run_.outputs.note_rows(unreported_, npts);  // a pair to a row

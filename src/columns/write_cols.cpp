@@ -16,7 +16,6 @@
 #include "support/run.h"
 #include "support/text.h"
 #include "volume/block_kinds.h"
-#include "workbook/workbook.h"
 
 namespace quintrel {
 
@@ -53,9 +52,9 @@ std::string heading_cells(std::string_view avd, std::span<const int> chnlist,
 }
 
 // The cells of a column file: the time with its blank, then each channel's field.
-CsvLayout column_layout(std::string_view avd, std::span<const int> chnlist,
-                        std::span<const int> nwidth) {
-  CsvLayout layout;
+CellLayout column_layout(std::string_view avd, std::span<const int> chnlist,
+                         std::span<const int> nwidth) {
+  CellLayout layout;
   heading_cells(avd, chnlist, &layout.heading);
   layout.row.assign(1, 9);
   layout.row.insert(layout.row.end(), nwidth.begin(),

@@ -17,7 +17,7 @@ namespace quintrel {
 struct Run;
 
 /// Calls `each(i, field)` for the cells of `line` at `widths`, left to right, as
-/// CsvLayout describes them: the extra characters of a long line go to the first
+/// CellLayout describes them: the extra characters of a long line go to the first
 /// cell, those missing at the end of a short one are blanks (shorter fields).
 template <typename Each>
 void for_each_cell(std::string_view line, std::span<const int> widths, Each each) {
@@ -54,7 +54,7 @@ void append_csv_field(std::string& out, std::string_view text);
 /// stay as they are; a field that is no number is appended as append_csv_field does.
 void append_csv_value(std::string& out, std::string_view text);
 
-/// Appends `line` cut at `widths` (see CsvLayout) as one CSV record ended by CRLF;
+/// Appends `line` cut at `widths` (see CellLayout) as one CSV record ended by CRLF;
 /// the fields of a data row (`values`) go through append_csv_value.
 void append_csv_record(std::string& out, std::string_view line, std::span<const int> widths,
                        bool values = false);
@@ -75,7 +75,7 @@ class CsvTwin {
   Run& run_;
   int lu_ = -1;
   std::string name_, twin_;
-  const CsvLayout* layout_ = nullptr;
+  const CellLayout* layout_ = nullptr;
   bool heading_ = true;
   long rows_ = 0;
 };

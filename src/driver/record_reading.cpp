@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "batch/batch_report.h"
-#include "columns/channel_peaks.h"
 #include "driver/channel_splitter.h"
 #include "driver/run_extras.h"
 #include "platform/clock.h"
@@ -45,10 +44,7 @@ std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, 
   Console console(shown, no_answer);
   SystemClock clock;
   Run run(console, fs, clock);
-  // With a table, its peaks are taken from the values as they pass.
-  std::optional<ReadingPeaks> peaks;
-  if (table) peaks.emplace(sink, *table);
-  run.sink = peaks ? static_cast<RecordSink*>(&*peaks) : &sink;
+  run.sink = &sink;
   RunExtras extras(run, table);
   try {
     // The log the messages go to besides the console, as in a conversion; its lines are dropped.

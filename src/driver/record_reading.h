@@ -20,8 +20,10 @@ struct ReadFailure {
 };
 
 /// Reads the file `name` of `fs` and hands every channel to `sink`, and its facts (units,
-/// components, station, start time, peaks as a conversion's table takes them) to `table`
-/// when one is given; the failure that ended the reading, if one did.
+/// components, station, start time; V3 peaks) to `table` when one is given; the failure
+/// that ended the reading, if one did. The V1 and V2 values pass through the sink only,
+/// which takes their peaks into the table by its rules (take_step_value, PairPeaks)
+/// when it keeps them.
 std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, RecordSink& sink,
                                        ChannelTable* table = nullptr);
 

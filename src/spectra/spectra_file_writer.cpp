@@ -13,7 +13,6 @@
 #include "support/output_names.h"
 #include "support/run.h"
 #include "support/text.h"
-#include "workbook/workbook.h"
 
 namespace quintrel {
 
@@ -84,7 +83,7 @@ int SpectraFile::write_spectra_file(std::string_view kind, int nChns, int nDamps
 
   std::string heading = "    Prd";
   // The cells of the file, as it is announced: a period, then a blank and a value each.
-  CsvLayout layout{{static_cast<int>(heading.size())}, {7}};
+  CellLayout layout{{static_cast<int>(heading.size())}, {7}};
   for (int d = 0; d < nDamps; ++d) {
     std::string colHdr = heading_stem(kind, damps[d]);
     if (ktest >= 1) run_.console.line("idmp,colHdr= " + std::to_string(d + 1) + " " + colHdr);

@@ -15,7 +15,7 @@ class ChannelTable;
 /// data row's fields, left to right. A line longer than its widths add up to gives
 /// the extra characters to its first cell (a time too wide for its field is written
 /// in full); characters missing at the end of a short line are blanks.
-struct CsvLayout {
+struct CellLayout {
   std::vector<int> heading;
   std::vector<int> row;
 };
@@ -26,7 +26,7 @@ struct FinishedFile {
   /// What it holds: a block kind ("A1", "A", "V", "D"), "pairs", or a spectrum kind
   /// ("Sa", "Sv", "Sd", "PSV").
   std::string kind;
-  CsvLayout layout;
+  CellLayout layout;
   int station = 0;  ///< the station channel of a pair file
 };
 

@@ -23,7 +23,7 @@ using testing::MemoryRun;
 struct TwinRun : MemoryRun {
   explicit TwinRun(bool csv = true, int ktest = 0) { extras.take_words(csv, "", false, ktest); }
   /// Announces the fixed-column file `name`, whose lines `layout` cuts.
-  void announce(const std::string& name, CsvLayout layout) {
+  void announce(const std::string& name, CellLayout layout) {
     run.news.finished(FinishedFile{name, "A", std::move(layout)});
   }
   RunExtras extras{run};
@@ -224,7 +224,7 @@ TEST(CsvTwinTest, WritesTheTwinOfAFileOnDisk) {
     TwinRun m;
     m.fs.files()["data/quake.acc"] = lf(c.lines);
     m.fs.files()["data/quake.acc.csv"] = "an old twin\r\n";
-    m.announce("data/quake.acc", CsvLayout{{9, 10, 10}, {9, 10, 10}});
+    m.announce("data/quake.acc", CellLayout{{9, 10, 10}, {9, 10, 10}});
     EXPECT_EQ(m.file("data/quake.acc.csv"), c.twin) << c.summary;
     EXPECT_EQ(m.file("data/quake.acc"), lf(c.lines)) << "the fixed-column file stays as it was";
     EXPECT_EQ(m.finish(), std::string(c.summary) + "\n");
@@ -235,7 +235,7 @@ TEST(CsvTwinTest, TakesItsTwoUnitsOnceAndClosesThem) {
   TwinRun m;
   m.fs.files()["q.001"] = lf({"       Time  v1Achn001", "      0.000      1.000"});
   int first = m.run.nextlu();
-  for (int i = 0; i < 3; ++i) m.announce("q.001", CsvLayout{{11, 11}, {11, 11}});
+  for (int i = 0; i < 3; ++i) m.announce("q.001", CellLayout{{11, 11}, {11, 11}});
   EXPECT_EQ(m.run.nextlu(), first + 3);
   EXPECT_FALSE(m.run.units.is_open(first + 1));
   EXPECT_FALSE(m.run.units.is_open(first + 2));
@@ -245,7 +245,7 @@ TEST(CsvTwinTest, TakesItsTwoUnitsOnceAndClosesThem) {
 TEST(CsvTwinTest, TracesAtKtestOne) {
   TwinRun m(true, 1);
   m.fs.files()["q.Sa"] = lf({"    Prd  Sa05%Ch01"});
-  m.announce("q.Sa", CsvLayout{{7, 11}, {7, 11}});
+  m.announce("q.Sa", CellLayout{{7, 11}, {7, 11}});
   EXPECT_EQ(m.finish(),
             " >>In write_csv_twin, file= q.Sa.csv\n <<Lv write_csv_twin\n"
             "File q.Sa.csv written as the CSV twin of q.Sa (0 rows).\n");
@@ -266,7 +266,7 @@ TEST(CsvTwinTest, ATwinThatCannotBeWrittenIsFatal) {
     TwinRun m;
     if (c.fixed_present) m.fs.files()["q.acc"] = lf({"    Time    A_ch001"});
     m.fs.unwritable().insert("q.acc.csv");
-    Stop s = testing::stop_of([&] { m.announce("q.acc", CsvLayout{{9, 10}, {9, 10}}); });
+    Stop s = testing::stop_of([&] { m.announce("q.acc", CellLayout{{9, 10}, {9, 10}}); });
     EXPECT_EQ(s.status(), kFailureStatus) << c.name;
     std::string out = m.finish();
     EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;

@@ -55,7 +55,7 @@ TEST(RunExtrasTest, APairFileGivesItsChannelsPeaksFromTheSameReading) {
   // Column ruler:       1234567890123456789012
   m.fs.files()["f.003"] = lf({"       Time  v1Achn003", "      0.000     -0.120",
                               "      0.010     12.345", "      0.020      -13.5"});
-  m.run.news.finished(FinishedFile{"f.003", "pairs", CsvLayout{{11, 11}, {11, 11}}, 3});
+  m.run.news.finished(FinishedFile{"f.003", "pairs", CellLayout{{11, 11}, {11, 11}}, 3});
   const KindFacts& f = *table.rows()[0].find("pairs");
   EXPECT_EQ(f.first_time, 0.0);
   EXPECT_NEAR(f.last_time, 0.02, 1e-7);

@@ -9,9 +9,11 @@
 // other field goes to from_chars as its canonical text. A real field of a few
 // digits becomes the nearest float by one exact float operation in the same way;
 // from_chars rounds correctly to single precision too.
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "support/fixed_io/fixed_io.h"
@@ -262,7 +264,12 @@ bool parse_real_field(std::string_view field, int implied, float& value) {
 }
 
 bool field_double(std::string_view field, double& value) {
-  std::string_view t = trim(field);
+  // Trimmed here, not by a call: most fields take no more than the shortcut.
+  const char* p = field.data();
+  const char* end = p + field.size();
+  while (p < end && *p == ' ') ++p;
+  while (end > p && end[-1] == ' ') --end;
+  std::string_view t(p, static_cast<std::size_t>(end - p));
   if (plain_double(t, value)) return true;
   return with_room(t, [&](char* text) {
     NumberShape shape;
