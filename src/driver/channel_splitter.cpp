@@ -115,7 +115,7 @@ ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::str
   return Outcome::kDone;
 }
 
-// False for a response channel, which leaves this road.
+// False for a response channel, which the V3 conversion takes instead.
 bool ChannelSplitter::take_volume() {
   int vol = volume_word(lowered(h_.txt[0]));
   if (ichn_ == 1) run_.report.nVol = vol;

@@ -1,4 +1,4 @@
-// The V1/V2 road: the channels of the file are read one after another, their
+// The V1/V2 conversion: the channels of the file are read one after another, their
 // headers checked and saved, their data blocks copied to channel temporary
 // files (or, for a film record, to pair files), and after the last channel the
 // column files are assembled.
@@ -32,7 +32,7 @@ class ChannelSplitter {
  public:
   enum class Outcome {
     kDone,      ///< every channel read and the column files assembled
-    kResponse,  ///< a V3 channel was met: the file goes to the V3 road
+    kResponse,  ///< a V3 channel was met: the file goes to the V3 conversion
   };
   ChannelSplitter(Run& run, std::string infile, int ktest);
   /// Reads the input file open on `lu` channel by channel, then the files `more` in

@@ -1,4 +1,4 @@
-// Start-up, the choice of road by volume kind, and the closing steps. Every
+// Start-up, the choice of conversion by volume kind, and the closing steps. Every
 // early end arrives here as a Stop; this is where its message is shown and the
 // exit status chosen.
 #include "driver/quintrel_run.h"
@@ -157,7 +157,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
   ChannelSplitter splitter(run, base, cl.ktest);
   std::span<const std::string> inputs(record.inputs);
   if (splitter.split(luin, inputs.subspan(1)) == ChannelSplitter::Outcome::kResponse) {
-    // The V3 road opens the file again from its start; a pipe would wait for ever.
+    // The V3 conversion opens the file again from its start; a pipe would wait for ever.
     if (!run.units.reader(luin).source().rereadable()) {
       stop_run("*Error - V3 file " + cl.infile +
                " is not a regular file and cannot be read a second time; stop");
@@ -221,7 +221,7 @@ int end_with(Run& run, const Stop& stop) {
 
 // A run that fails leaves no page of its own, not even one finished just before
 // the log could not be saved.
-int settle_page(Run& run, const PlotNotes& plot, int status) {
+int drop_page_if_failed(Run& run, const PlotNotes& plot, int status) {
   if (status != 0 && !plot.page.empty()) {
     run.fs.remove(plot.page_temp);
     if (plot.page_done) run.fs.remove(plot.page);
@@ -246,11 +246,11 @@ int end_interrupted(Run& run, int sig) {
   }
   if (!logged) run.console.failure_message(line);
   run.units.drop_all();
-  std::vector<std::string> doomed = run.outputs.unfinished();
+  std::vector<std::string> to_remove = run.outputs.unfinished();
   for (const std::string& t : run.outputs.temporaries()) {
-    if (std::find(doomed.begin(), doomed.end(), t) == doomed.end()) doomed.push_back(t);
+    if (std::find(to_remove.begin(), to_remove.end(), t) == to_remove.end()) to_remove.push_back(t);
   }
-  for (const std::string& path : doomed) {
+  for (const std::string& path : to_remove) {
     if (run.fs.is_regular(path)) run.fs.remove(path);
   }
   return 128 + sig;
@@ -299,7 +299,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
     console.failure_message(std::string("quintrel: internal error: ") + e.what());
     status = kFailureStatus;
   }
-  status = settle_page(run, extras.plot(), status);
+  status = drop_page_if_failed(run, extras.plot(), status);
   console.finish();
   RunReport& report = run.report;
   report.status = status;

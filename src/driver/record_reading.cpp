@@ -47,7 +47,7 @@ std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, 
   run.sink = &sink;
   RunExtras extras(run, table);
   try {
-    // The log the messages go to besides the console, as in a conversion; it is nowhere.
+    // The log the messages go to besides the console, as in a conversion; its lines are dropped.
     int lulog = run.nextlu();
     if (run.opnfil(lulog, "quintrel.log", "output", 42) == 0) run.mesag("Initialize", -lulog);
     int luin = run.nextlu();

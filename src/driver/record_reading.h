@@ -1,4 +1,4 @@
-// A reading of a volume file: the conversion's own road through the file, with
+// A reading of a volume file: the conversion's own way through the file, with
 // the headers and values handed to a sink in place of the files it would write.
 // Nothing is shown, asked or written; a failure comes back as the program's
 // message and the line saying where it was met.

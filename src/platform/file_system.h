@@ -65,6 +65,14 @@ class ByteSink {
   virtual bool writes_on_any_thread() const { return false; }
 };
 
+/// A sink that takes every byte and keeps none.
+class DiscardingSink : public ByteSink {
+ public:
+  bool write(const char*, std::size_t) override { return true; }
+  bool close() override { return true; }
+  int error() const override { return 0; }
+};
+
 /// Primitive file operations; names are taken exactly as spelled.
 class FileSystem {
  public:

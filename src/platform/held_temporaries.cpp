@@ -103,18 +103,13 @@ class HeldSink : public ByteSink {
     disk_ = owner_.move_to_disk(path_, id_, error_, gone);
     if (gone) {
       // Its name was removed meanwhile, as a file on disk can be while it is written:
-      // the rest of the writing goes nowhere.
+      // the rest of the writing is dropped.
       gone_ = true;
       bytes_->release();
-      disk_ = std::make_unique<Nowhere>();
+      disk_ = std::make_unique<DiscardingSink>();
     }
     return disk_ != nullptr;
   }
-  struct Nowhere : ByteSink {
-    bool write(const char*, std::size_t) override { return true; }
-    bool close() override { return true; }
-    int error() const override { return 0; }
-  };
   HeldTemporaries& owner_;
   std::string path_;
   long id_;
@@ -126,7 +121,10 @@ class HeldSink : public ByteSink {
 };
 
 HeldTemporaries::HeldTemporaries(FileSystem& disk, std::size_t budget)
-    : disk_(disk), budget_(budget), used_(std::make_shared<std::atomic<std::size_t>>(0)) {}
+    : ForwardingFileSystem(disk),
+      disk_(disk),
+      budget_(budget),
+      used_(std::make_shared<std::atomic<std::size_t>>(0)) {}
 
 HeldTemporaries::~HeldTemporaries() {
   keep_on_disk();

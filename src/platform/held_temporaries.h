@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace quintrel {
 
-class HeldTemporaries : public FileSystem {
+class HeldTemporaries : public ForwardingFileSystem {
  public:
   /// Bytes are held in pieces of this size; the budget counts whole pieces.
   static constexpr std::size_t kPiece = 64 * 1024;
@@ -48,9 +48,6 @@ class HeldTemporaries : public FileSystem {
   bool rename(const std::string& from, const std::string& to, int& err) override;
   NameKind kind_of(const std::string& path) override;
   std::optional<FileId> identity(const std::string& path) override;
-  void never_write(const FileId& id) override { disk_.never_write(id); }
-  std::unique_ptr<FolderLock> lock_folder(int& err) override { return disk_.lock_folder(err); }
-  std::string folder_name() override { return disk_.folder_name(); }
 
   /// Writes the files still held to the disk under their names (a failure removes the
   /// partial file there); the end of every run.
@@ -60,6 +57,7 @@ class HeldTemporaries : public FileSystem {
   /// The bytes of one held file (defined where they are written and read).
   struct Pieces;
 
+ private:
   friend class HeldSink;
   struct Entry {
     std::shared_ptr<Pieces> bytes;

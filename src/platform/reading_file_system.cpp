@@ -25,14 +25,6 @@ class BytesSource : public ByteSource {
   std::size_t at_ = 0;
 };
 
-// What a reading would write (the messages it also shows) goes nowhere.
-class Nowhere : public ByteSink {
- public:
-  bool write(const char*, std::size_t) override { return true; }
-  bool close() override { return true; }
-  int error() const override { return 0; }
-};
-
 }  // namespace
 
 ReadingFileSystem ReadingFileSystem::of_path(std::string name) {
@@ -66,15 +58,15 @@ std::unique_ptr<ByteSource> ReadingFileSystem::open_read(const std::string& path
 }
 
 std::unique_ptr<ByteSink> ReadingFileSystem::open_write(const std::string&, bool, int&) {
-  return std::make_unique<Nowhere>();
+  return std::make_unique<DiscardingSink>();
 }
 
 std::unique_ptr<ByteSink> ReadingFileSystem::create_new(const std::string&, int&) {
-  return std::make_unique<Nowhere>();
+  return std::make_unique<DiscardingSink>();
 }
 
 std::unique_ptr<ByteSink> ReadingFileSystem::create_temporary(const std::string&, int&) {
-  return std::make_unique<Nowhere>();
+  return std::make_unique<DiscardingSink>();
 }
 
 bool ReadingFileSystem::remove(const std::string&) {

@@ -1,6 +1,6 @@
 // The file system of a reading: one input file, served from the disk or from
 // bytes in memory, and nothing else. A reading writes no file: what it would
-// write (its messages, which it also shows) goes nowhere, so no stray file can
+// write (its messages, which it also shows) is dropped, so no stray file can
 // appear where the reader stands.
 #pragma once
 

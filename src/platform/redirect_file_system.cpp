@@ -10,7 +10,7 @@ namespace quintrel {
 
 RedirectFileSystem::RedirectFileSystem(FileSystem& folder, std::string name, FileSystem& source,
                                        std::string origin)
-    : folder_(folder) {
+    : ForwardingFileSystem(folder) {
   add_input(std::move(name), source, std::move(origin));
 }
 
@@ -28,7 +28,7 @@ const RedirectFileSystem::Input* RedirectFileSystem::input_of(const std::string&
 }
 
 std::vector<std::string> RedirectFileSystem::list_dir(const std::string& dir) {
-  std::vector<std::string> names = folder_.list_dir(dir);
+  std::vector<std::string> names = inner().list_dir(dir);
   if (!dir.empty() && dir != "." && dir != "./") return names;
   for (const Input& in : inputs_) {
     if (std::find(names.begin(), names.end(), in.name) == names.end()) names.push_back(in.name);
@@ -37,16 +37,16 @@ std::vector<std::string> RedirectFileSystem::list_dir(const std::string& dir) {
 }
 
 bool RedirectFileSystem::exists(const std::string& path) {
-  return is_input(path) || folder_.exists(path);
+  return is_input(path) || inner().exists(path);
 }
 
 bool RedirectFileSystem::is_regular(const std::string& path) {
-  return is_input(path) || folder_.is_regular(path);
+  return is_input(path) || inner().is_regular(path);
 }
 
 std::unique_ptr<ByteSource> RedirectFileSystem::open_read(const std::string& path, int& err) {
   const Input* in = input_of(path);
-  return in ? in->source->open_read(in->origin, err) : folder_.open_read(path, err);
+  return in ? in->source->open_read(in->origin, err) : inner().open_read(path, err);
 }
 
 std::unique_ptr<ByteSink> RedirectFileSystem::open_write(const std::string& path, bool append,
@@ -55,7 +55,7 @@ std::unique_ptr<ByteSink> RedirectFileSystem::open_write(const std::string& path
     err = EACCES;
     return nullptr;
   }
-  return folder_.open_write(path, append, err);
+  return inner().open_write(path, append, err);
 }
 
 std::unique_ptr<ByteSink> RedirectFileSystem::create_new(const std::string& path, int& err) {
@@ -63,7 +63,7 @@ std::unique_ptr<ByteSink> RedirectFileSystem::create_new(const std::string& path
     err = kErrProtected;
     return nullptr;
   }
-  return folder_.create_new(path, err);
+  return inner().create_new(path, err);
 }
 
 std::unique_ptr<ByteSink> RedirectFileSystem::create_temporary(const std::string& path, int& err) {
@@ -71,15 +71,15 @@ std::unique_ptr<ByteSink> RedirectFileSystem::create_temporary(const std::string
     err = kErrProtected;
     return nullptr;
   }
-  return folder_.create_temporary(path, err);
+  return inner().create_temporary(path, err);
 }
 
 bool RedirectFileSystem::remove(const std::string& path) {
-  return !is_input(path) && folder_.remove(path);
+  return !is_input(path) && inner().remove(path);
 }
 
 std::string RedirectFileSystem::native_path(const std::string& path) {
-  return is_input(path) ? std::string() : folder_.native_path(path);
+  return is_input(path) ? std::string() : inner().native_path(path);
 }
 
 bool RedirectFileSystem::rename(const std::string& from, const std::string& to, int& err) {
@@ -87,28 +87,16 @@ bool RedirectFileSystem::rename(const std::string& from, const std::string& to, 
     err = EACCES;
     return false;
   }
-  return folder_.rename(from, to, err);
+  return inner().rename(from, to, err);
 }
 
 NameKind RedirectFileSystem::kind_of(const std::string& path) {
-  return is_input(path) ? NameKind::kRegular : folder_.kind_of(path);
+  return is_input(path) ? NameKind::kRegular : inner().kind_of(path);
 }
 
 std::optional<FileId> RedirectFileSystem::identity(const std::string& path) {
   const Input* in = input_of(path);
-  return in ? in->source->identity(in->origin) : folder_.identity(path);
-}
-
-void RedirectFileSystem::never_write(const FileId& id) {
-  folder_.never_write(id);
-}
-
-std::unique_ptr<FolderLock> RedirectFileSystem::lock_folder(int& err) {
-  return folder_.lock_folder(err);
-}
-
-std::string RedirectFileSystem::folder_name() {
-  return folder_.folder_name();
+  return in ? in->source->identity(in->origin) : inner().identity(path);
 }
 
 }  // namespace quintrel

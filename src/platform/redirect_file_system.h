@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace quintrel {
 
 /// `folder` with one more, read-only file `name` whose bytes are `origin` in `source`
 /// (and more such files, for a run of several inputs).
-class RedirectFileSystem : public FileSystem {
+class RedirectFileSystem : public ForwardingFileSystem {
  public:
   RedirectFileSystem(FileSystem& folder, std::string name, FileSystem& source, std::string origin);
   /// One more read-only file `name` whose bytes are `origin` in `source`.
@@ -27,15 +27,11 @@ class RedirectFileSystem : public FileSystem {
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override;
-  void expect_temporaries(long long bytes) override { folder_.expect_temporaries(bytes); }
   bool remove(const std::string& path) override;
   std::string native_path(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to, int& err) override;
   NameKind kind_of(const std::string& path) override;
   std::optional<FileId> identity(const std::string& path) override;
-  void never_write(const FileId& id) override;
-  std::unique_ptr<FolderLock> lock_folder(int& err) override;
-  std::string folder_name() override;
 
  private:
   struct Input {
@@ -46,7 +42,6 @@ class RedirectFileSystem : public FileSystem {
   /// The input a path names, or null.
   const Input* input_of(const std::string& path) const;
   bool is_input(const std::string& path) const { return input_of(path) != nullptr; }
-  FileSystem& folder_;
   std::vector<Input> inputs_;
 };
 

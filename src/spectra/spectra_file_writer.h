@@ -1,4 +1,4 @@
-// The spectra column files of the V3 road: one file per spectrum kind, the
+// The spectra column files of the V3 conversion: one file per spectrum kind, the
 // periods in the first column and one column per channel and damping value,
 // joined side by side from the channels' spectra temporary files.
 #pragma once

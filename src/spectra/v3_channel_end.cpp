@@ -7,7 +7,7 @@
 #include "volume/block_kinds.h"
 #include "volume/stated_units.h"
 
-namespace quintrel::v3_road {
+namespace quintrel::v3 {
 
 // The channel's row of the channel table, its peaks taken from the spectra as read; a
 // damping the channel lacks is blank and gives none.
@@ -59,4 +59,4 @@ void Vol3Conversion::read_end_of_channel() {
   }
 }
 
-}  // namespace quintrel::v3_road
+}  // namespace quintrel::v3

@@ -29,7 +29,7 @@
 
 namespace quintrel {
 
-namespace v3_road {
+namespace v3 {
 
 void Vol3Conversion::convert(CommandRunner& runner) {
   if (ktest_ >= 1) run_.console.line(">>In vol3_quintrel, file= " + infile_);
@@ -357,7 +357,7 @@ void Vol3Conversion::write_header_file() {
   ++run_.report.channels;
 }
 
-}  // namespace v3_road
+}  // namespace v3
 
 int vol3_quintrel(Run& run, const std::string& infile, CommandRunner& runner, int ktest) {
   return vol3_quintrel(run, std::span<const std::string>(&infile, 1), infile, runner, ktest);
@@ -365,7 +365,7 @@ int vol3_quintrel(Run& run, const std::string& infile, CommandRunner& runner, in
 
 int vol3_quintrel(Run& run, std::span<const std::string> inputs, const std::string& base,
                   CommandRunner& runner, int ktest) {
-  v3_road::Vol3Conversion conversion(run, inputs, base, ktest);
+  v3::Vol3Conversion conversion(run, inputs, base, ktest);
   conversion.convert(runner);
   return 0;
 }

@@ -1,4 +1,4 @@
-// The V3 road: a response-spectra file is read from its start, every channel's
+// The V3 conversion: a response-spectra file is read from its start, every channel's
 // spectra kept in a spectra temporary file and its headers in a header file,
 // then one spectra column file is written per spectrum kind the file holds.
 #pragma once

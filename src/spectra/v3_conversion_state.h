@@ -1,5 +1,5 @@
 // The state of a V3 conversion while it reads a channel, shared by the files of
-// the V3 road: the conversion itself and the channel's entry in the channel table.
+// the V3 conversion: the conversion itself and the channel's entry in the channel table.
 #pragma once
 
 #include <array>
@@ -21,7 +21,7 @@ namespace quintrel {
 class CommandRunner;
 class RecordSink;
 
-namespace v3_road {
+namespace v3 {
 
 constexpr int kV3TextLines = 30;
 constexpr int kV3RealHeader = 100;
@@ -102,5 +102,5 @@ class Vol3Conversion {
   std::vector<std::string> station_where_;  // each channel's station number, where it stands
 };
 
-}  // namespace v3_road
+}  // namespace v3
 }  // namespace quintrel

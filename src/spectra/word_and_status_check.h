@@ -1,4 +1,4 @@
-// Two small helpers of the V3 road: finding a word standing on its own in a
+// Two small helpers of the V3 conversion: finding a word standing on its own in a
 // lower-cased line (the spectrum kind names, "fourier"), and turning the status
 // of a read of a V3 file into its message.
 #pragma once

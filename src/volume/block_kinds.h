@@ -1,4 +1,4 @@
-// The kinds of values a record holds, described once: the code a road passes
+// The kinds of values a record holds, described once: the code a conversion passes
 // around, the name its column file and channel table use, the word of its log
 // lines, the title a person reads, and where its unit is stated. Every writer
 // that names a kind asks here.

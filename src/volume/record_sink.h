@@ -1,6 +1,6 @@
 // What a reading of a volume file hands on in place of the files a conversion
 // writes: each channel's headers once they are read and checked, then its values
-// as they come, block by block. The conversion and a reading share one road
+// as they come, block by block. The conversion and a reading share one way
 // through the file; only the end of each step differs.
 #pragma once
 

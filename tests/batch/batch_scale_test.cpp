@@ -57,19 +57,13 @@ TEST(BatchScale, DescriptorsAndMemoryStayFlat) {
   }
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) ::_exit(126);
+    if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
     // A sanitizer build would hold freed blocks back for a while, which looks like growth.
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::string options =
         std::string(asan ? asan : "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
     ::setenv("ASAN_OPTIONS", options.c_str(), 1);
-    std::vector<char*> argv;
-    std::string prog = QUINTREL_BATCH_BINARY;
-    argv.push_back(prog.data());
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(prog.c_str(), argv.data());
-    ::_exit(127);
+    exec_in(dir.path(), QUINTREL_BATCH_BINARY, words);
   }
   std::vector<Sample> samples;
   int status = -1;

@@ -70,7 +70,7 @@ TEST(ChannelTableTest, RowsKeepTheFileOrderAndKindsTheirFirstPlace) {
   EXPECT_EQ(step_source_word(StepSource::kNone), "");
 }
 
-// Runs the V1/V2 road over `file` with a channel table.
+// Runs the V1/V2 conversion over `file` with a channel table.
 void split(MemoryRun& m, ChannelTable& table, const std::string& file) {
   RunExtras extras(m.run, &table);
   m.fs.files()["quake.v2"] = file;

@@ -102,24 +102,12 @@ int FaultyFileSystem::take(FileOp op, const std::string& path) {
   return fails ? rule.err : 0;
 }
 
-std::vector<std::string> FaultyFileSystem::list_dir(const std::string& dir) {
-  return inner_.list_dir(dir);
-}
-
-bool FaultyFileSystem::exists(const std::string& path) {
-  return inner_.exists(path);
-}
-
-bool FaultyFileSystem::is_regular(const std::string& path) {
-  return inner_.is_regular(path);
-}
-
 std::unique_ptr<ByteSource> FaultyFileSystem::open_read(const std::string& path, int& err) {
   if (int e = take(FileOp::kOpenRead, path)) {
     err = e;
     return nullptr;
   }
-  std::unique_ptr<ByteSource> source = inner_.open_read(path, err);
+  std::unique_ptr<ByteSource> source = inner().open_read(path, err);
   if (!source) return nullptr;
   return std::make_unique<FaultySource>(*this, std::move(source), path);
 }
@@ -130,7 +118,7 @@ std::unique_ptr<ByteSink> FaultyFileSystem::open_write(const std::string& path, 
     err = e;
     return nullptr;
   }
-  std::unique_ptr<ByteSink> sink = inner_.open_write(path, append, err);
+  std::unique_ptr<ByteSink> sink = inner().open_write(path, append, err);
   if (!sink) return nullptr;
   return std::make_unique<FaultySink>(*this, std::move(sink), path);
 }
@@ -140,13 +128,9 @@ std::unique_ptr<ByteSink> FaultyFileSystem::create_new(const std::string& path, 
     err = e;
     return nullptr;
   }
-  std::unique_ptr<ByteSink> sink = inner_.create_new(path, err);
+  std::unique_ptr<ByteSink> sink = inner().create_new(path, err);
   if (!sink) return nullptr;
   return std::make_unique<FaultySink>(*this, std::move(sink), path);
-}
-
-bool FaultyFileSystem::remove(const std::string& path) {
-  return inner_.remove(path);
 }
 
 bool FaultyFileSystem::rename(const std::string& from, const std::string& to, int& err) {
@@ -154,27 +138,7 @@ bool FaultyFileSystem::rename(const std::string& from, const std::string& to, in
     err = e;
     return false;
   }
-  return inner_.rename(from, to, err);
-}
-
-NameKind FaultyFileSystem::kind_of(const std::string& path) {
-  return inner_.kind_of(path);
-}
-
-std::optional<FileId> FaultyFileSystem::identity(const std::string& path) {
-  return inner_.identity(path);
-}
-
-void FaultyFileSystem::never_write(const FileId& id) {
-  inner_.never_write(id);
-}
-
-std::unique_ptr<FolderLock> FaultyFileSystem::lock_folder(int& err) {
-  return inner_.lock_folder(err);
-}
-
-std::string FaultyFileSystem::folder_name() {
-  return inner_.folder_name();
+  return inner().rename(from, to, err);
 }
 
 }  // namespace quintrel

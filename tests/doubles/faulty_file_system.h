@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace quintrel {
 
@@ -40,9 +40,9 @@ struct FileOpRecord {
 };
 
 /// Wraps `inner`; every operation is counted and may be made to fail.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
-  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit FaultyFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   /// The `nth` operation of kind `op` (counted from 1) fails with `err`; the others succeed.
   void fail_once(FileOp op, long nth, int err);
@@ -61,21 +61,15 @@ class FaultyFileSystem : public FileSystem {
   /// The operations that were made to fail, in order.
   std::vector<FileOpRecord> failures() const;
 
-  std::vector<std::string> list_dir(const std::string& dir) override;
-  bool exists(const std::string& path) override;
-  bool is_regular(const std::string& path) override;
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
-  bool remove(const std::string& path) override;
-  std::string native_path(const std::string& path) override { return inner_.native_path(path); }
+  /// A temporary file counts and fails as a new file.
+  std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override {
+    return create_new(path, err);
+  }
   /// A rename counts and fails as an open for writing of its new name.
   bool rename(const std::string& from, const std::string& to, int& err) override;
-  NameKind kind_of(const std::string& path) override;
-  std::optional<FileId> identity(const std::string& path) override;
-  void never_write(const FileId& id) override;
-  std::unique_ptr<FolderLock> lock_folder(int& err) override;
-  std::string folder_name() override;
 
  private:
   friend class FaultySource;
@@ -88,7 +82,6 @@ class FaultyFileSystem : public FileSystem {
     int err = 0;
   };
   static std::size_t index(FileOp op) { return static_cast<std::size_t>(op); }
-  FileSystem& inner_;
   std::array<long, kFileOpKinds> counts_{};
   std::array<Rule, kFileOpKinds> rules_{};
   std::vector<FileOpRecord> trace_;

@@ -566,7 +566,7 @@ TEST(ChannelSplitterTest, TraceLinesCountTheChannels) {
   EXPECT_EQ(count_of(quiet.console, "nVol,Chn,film= 2 1 F\n"), 1);
 }
 
-TEST(ChannelSplitterTest, AResponseChannelLeavesForTheV3Road) {
+TEST(ChannelSplitterTest, AResponseChannelLeavesForTheV3Conversion) {
   std::string v3_first = line81("RESPONSE SPECTRA") + "\r\n";
   testing::MemoryRun m;
   m.fs.files()["mix.v2"] = volume_file({v2_channel(1, 8)}) + v3_first;

@@ -132,7 +132,7 @@ TEST(BlockHelpers, ConversionsComeOutAsCopyingInTurn) {
   }
 }
 
-// The debug level, the twins and the word for runs in turn leave the road as it is: what
+// The debug level, the twins and the word for runs in turn leave the conversion as it is: what
 // comes out is what converting in turn gives, traces and twins included.
 TEST(BlockHelpers, OtherWordsComeOutAsInTurn) {
   std::vector<ChannelSpec> v2 = {v2_channel(1, 3001), v2_channel(12, 4000)};

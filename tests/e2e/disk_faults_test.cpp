@@ -53,14 +53,7 @@ RealRun run_binary(const std::string& dir, const std::vector<std::string>& words
     if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) {
       ::_exit(125);
     }
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    std::vector<std::string> copy = words;
-    std::string prog = QUINTREL_BINARY;
-    std::vector<char*> argv = {prog.data()};
-    for (std::string& w : copy) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(prog.c_str(), argv.data());
-    ::_exit(127);
+    exec_in(dir, QUINTREL_BINARY, words);
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);

@@ -57,11 +57,7 @@ PipedRun run_through_pipe(const std::string& name, const std::string& input) {
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
     for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    std::string prog = QUINTREL_BINARY, file = name, word = "overwrite";
-    char* argv[] = {prog.data(), file.data(), word.data(), nullptr};
-    ::execv(prog.c_str(), argv);
-    ::_exit(127);
+    exec_in(dir.path(), QUINTREL_BINARY, {name, "overwrite"});
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);

@@ -193,7 +193,7 @@ TEST(HeldTemporaries, AFileMadeAgainOrRemovedWhileWrittenIsAFileOfTheDiskWouldBe
   first.reset();
   EXPECT_EQ(fs.held_bytes(), kPiece);
 
-  // Removed while written: the rest of the writing goes nowhere.
+  // Removed while written: the rest of the writing is dropped.
   std::unique_ptr<ByteSink> third = fs.create_temporary("V_chn.001", err);
   ASSERT_TRUE(third->write("abc", 3));
   EXPECT_TRUE(fs.remove("V_chn.001"));

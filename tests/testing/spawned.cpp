@@ -32,14 +32,7 @@ Spawned::Spawned(const std::string& dir, const std::vector<std::string>& words,
     int err = ::open((base + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    std::string prog = program.empty() ? std::string(QUINTREL_BINARY) : program;
-    std::vector<std::string> copy = words;
-    std::vector<char*> argv = {prog.data()};
-    for (std::string& w : copy) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(prog.c_str(), argv.data());
-    ::_exit(127);
+    exec_in(dir, program.empty() ? std::string(QUINTREL_BINARY) : program, words);
   }
   ::close(in_pipe[0]);
   stdin_ = in_pipe[1];
