@@ -127,7 +127,7 @@ TEST(ClosedConsole, ABatchWhoseSummaryIsAFifoEndsWithinASecond) {
     dir.write("quake_v2.v2", read_file(std::string(QUINTREL_EXAMPLES) + "/quake_v2.v2"));
     ASSERT_EQ(::mkfifo((dir.path() + "/s.csv").c_str(), 0644), 0);
     Spawned run(dir.path(), {"--summary", "s.csv", "quake_v2.v2"}, QUINTREL_BATCH_BINARY);
-    while (!run.catches_signals() && !run.ended()) std::this_thread::yield();
+    run.wait_for_handlers();
     run.signal(sig);
     auto sent = std::chrono::steady_clock::now();
     int status = run.wait();

@@ -208,11 +208,7 @@ TEST(Signals, ASignalAtAnyMomentAroundTheOverwriteQuestionEndsTheRun) {
     dir.write("quintrel.log", "an earlier run's log\n");
     std::map<std::string, std::string> before = read_tree(dir.path());
     Spawned run(dir.path(), {"quake_v2.v2"});
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!run.catches_signals() && !run.ended() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
-    }
-    ASSERT_TRUE(run.catches_signals()) << at << ": the handlers never came";
+    ASSERT_TRUE(run.wait_for_handlers()) << at << ": the handlers never came";
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
     run.signal(sig);
     ASSERT_EQ(run.wait(), 128 + sig) << at << ": it did not end on the signal\n" << run.err();
@@ -251,11 +247,7 @@ TEST(Signals, ARunWaitingForTheBytesOfAFifoEndsOnASignalAtAnyMoment) {
         ASSERT_GE(feed, 0) << at;
         ASSERT_EQ(::write(feed, input.data(), 4000), 4000) << at;
       }
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!run.catches_signals() && !run.ended() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
-      }
-      ASSERT_TRUE(run.catches_signals()) << at << ": the handlers never came";
+      ASSERT_TRUE(run.wait_for_handlers()) << at << ": the handlers never came";
       std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
       run.signal(sig);
       auto sent = std::chrono::steady_clock::now();

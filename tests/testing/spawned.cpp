@@ -94,6 +94,14 @@ bool Spawned::catches_signals() const {
   return false;
 }
 
+bool Spawned::wait_for_handlers() {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!catches_signals() && !ended() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();
+  }
+  return catches_signals();
+}
+
 std::string Spawned::out() const {
   return read_file(out_dir_.path() + "/out");
 }

@@ -28,6 +28,8 @@ class Spawned {
   void signal(int sig) const;
   /// True once the program catches SIGINT and SIGTERM (as the system tells).
   bool catches_signals() const;
+  /// Waits, up to 30 s, until the program catches them or has ended; true when it catches.
+  bool wait_for_handlers();
   std::string out() const;
   std::string err() const;
 
