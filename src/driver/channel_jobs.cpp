@@ -1,11 +1,13 @@
 // The files a channel's data go to are written by jobs: the splitter opens each
 // file, knows where the stretch of the input it is written from begins and how
-// many lines it takes, and hands the job to the run's jobs.
+// many lines it takes, and hands the job to the run's jobs, which do it at once
+// or on a helper while the splitter reads on.
 #include <memory>
 
 #include "driver/channel_splitter.h"
 #include "platform/text_file.h"
 #include "support/run.h"
+#include "support/sequencer/sequencer.h"
 
 namespace quintrel {
 
@@ -15,7 +17,15 @@ constexpr std::size_t kPairLineWidth = 70;  // ten 7-character fields
 
 }  // namespace
 
-ChannelSplitter::~ChannelSplitter() = default;
+void ChannelSplitter::share_jobs(std::size_t helpers) {
+  if (helpers == 0 || ktest_ >= 1 || run_.sink) return;  // trace lines show as they come
+  sequencer_ = std::make_unique<Sequencer>(run_, helpers);
+  run_.jobs = sequencer_.get();
+}
+
+ChannelSplitter::~ChannelSplitter() {
+  if (sequencer_) run_.jobs = &run_.in_turn_jobs;
+}
 
 // A stop of the run's own comes after the jobs handed over before it: should one of
 // them fail, that failure ends the run, as it would in turn.

@@ -17,6 +17,7 @@
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
+#include "support/sequencer/sequencer.h"
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/block_kinds.h"

@@ -22,6 +22,7 @@
 namespace quintrel {
 
 struct Run;
+class Sequencer;
 class TextReader;
 
 /// Reads the end-of-channel line from unit `lu`: true when it begins with `flag`;
@@ -40,6 +41,9 @@ class ChannelSplitter {
   ~ChannelSplitter();
   ChannelSplitter(const ChannelSplitter&) = delete;
   ChannelSplitter& operator=(const ChannelSplitter&) = delete;
+  /// The data files may be written by up to `helpers` threads while the splitter reads
+  /// on (none: in turn), as long as the splitter lives.
+  void share_jobs(std::size_t helpers);
   /// Reads the input file open on `lu` channel by channel, then the files `more` in
   /// turn on the same unit, as if they followed it in one file.
   Outcome split(int lu, std::span<const std::string> more = {});
@@ -116,7 +120,8 @@ class ChannelSplitter {
   PairFileWriter pairs_;
   ColumnFileWriter cols_;
   ChannelPeaks peaks_;
-  std::size_t first_row_ = 0;  // the channel table's row of the first channel
+  std::size_t first_row_ = 0;             // the channel table's row of the first channel
+  std::unique_ptr<Sequencer> sequencer_;  // last: its jobs use the writers above
 };
 
 }  // namespace quintrel
