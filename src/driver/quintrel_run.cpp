@@ -125,7 +125,8 @@ void log_joined(Run& run, const JoinedRecord& record) {
 void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExtras& extras) {
   const std::string& base = record.base;
   for (const std::string& input : record.inputs) protect_input(run, input);
-  extras.take_words(cl.csv, cl.xlsx ? output_names(base).with(".xlsx") : "", cl.plot, cl.ktest);
+  extras.take_words(cl.csv, cl.xlsx ? output_names(base).with(".xlsx") : "",
+                    cl.plot ? plot_page_name(base) : "", cl.ktest);
   struct Unset {  // the table and the workbook go with this call
     RunExtras& extras;
     ~Unset() { extras.end_conversion(); }
