@@ -30,14 +30,24 @@ int chunk_of(int first, int npts, int chunk) {
   return std::min(first + chunk - 1, npts) - first + 1;
 }
 
+// The time of the row written at `at` in `buf`.
+std::string time_at(const std::string& buf, std::size_t at) {
+  return std::string(trim(field_view(buf, at, static_cast<std::size_t>(kPairRows.width))));
+}
+
 // The pairs from `in`, chunk by chunk, each chunk written whole to `out` or not at all;
-// the result of the chunk that failed.
-ReadResult convert_chunks(TextReader& in, TextWriter& out, int npts) {
+// the result of the chunk that failed. `times` takes the first and the last pair's time.
+ReadResult convert_chunks(TextReader& in, TextWriter& out, int npts, TimeSpan& times) {
+  constexpr auto kRow = static_cast<std::size_t>(kPairRows.width * kPairRows.per_row + 1);
   for (int first = 1; first <= npts; first += kChunk) {
     int n = chunk_of(first, npts, kChunk);
+    std::string& buf = out.direct();
+    std::size_t at = buf.size();
     ReadResult r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine,
-                                    kFieldWidth, kImpliedDecimals, out.direct(), kPairRows);
+                                    kFieldWidth, kImpliedDecimals, buf, kPairRows);
     if (r.status != kReadOk) return r;
+    if (first == 1) times.first = time_at(buf, at);
+    if (first + n > npts) times.last = time_at(buf, buf.size() - kRow);
     out.done_direct();
   }
   return ReadResult();
@@ -63,7 +73,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
   unreported_ = out.name();
   run_.outputs.note_rows(unreported_, npts);  // a pair to a row
   out.line(title);
-  ReadResult r = convert_chunks(in, out, npts);
+  ReadResult r = convert_chunks(in, out, npts, written_.times);
   if (r.status != kReadOk) fail(r, StaChn, in.name());
   run_.units.close(lu_);
   if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
