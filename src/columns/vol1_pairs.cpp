@@ -39,6 +39,11 @@ std::string heading_of(int StaChn) {
   return "       Time  v1Achn" + zero_padded(StaChn, 3);
 }
 
+// The time of the row written at `at` in `buf`.
+std::string time_at(const std::string& buf, std::size_t at) {
+  return std::string(trim(field_view(buf, at, static_cast<std::size_t>(kPairRows.width))));
+}
+
 }  // namespace
 
 std::size_t PairFileWriter::lines_of_pairs(int npts) {
@@ -49,13 +54,19 @@ std::size_t PairFileWriter::lines_of_pairs(int npts) {
 }
 
 // Chunk by chunk, each chunk written whole or not at all.
-ReadResult PairFileWriter::convert_pairs(TextReader& in, TextWriter& out, int npts, int StaChn) {
+ReadResult PairFileWriter::convert_pairs(TextReader& in, TextWriter& out, int npts, int StaChn,
+                                         TimeSpan& times) {
+  constexpr auto kRow = static_cast<std::size_t>(kPairRows.width * kPairRows.per_row + 1);
   out.line(heading_of(StaChn));
   for (int first = 1; first <= npts; first += kChunk) {
     int n = chunk_of(first, npts, kChunk);
+    std::string& buf = out.direct();
+    std::size_t at = buf.size();
     ReadResult r = copy_real_values(in, static_cast<std::size_t>(2 * n), kFieldsPerLine,
-                                    kFieldWidth, kImpliedDecimals, out.direct(), kPairRows);
+                                    kFieldWidth, kImpliedDecimals, buf, kPairRows);
     if (r.status != kReadOk) return r;
+    if (first == 1) times.first = time_at(buf, at);
+    if (first + n > npts) times.last = time_at(buf, buf.size() - kRow);
     out.done_direct();
   }
   out.close();
@@ -66,7 +77,7 @@ int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts
                                      int ktest) {
   std::unique_ptr<TextWriter> out = open_vol1_pairs(infile, npts, StaChn, ktest);
   TextReader& in = run_.units.reader(lu);
-  converted(convert_pairs(in, *out, npts, StaChn), StaChn, in.name());
+  converted(convert_pairs(in, *out, npts, StaChn, *times_), StaChn, in.name());
   leave(ktest);
   return 0;
 }
@@ -82,6 +93,7 @@ std::unique_ptr<TextWriter> PairFileWriter::open_vol1_pairs(const std::string& i
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
   written_ = FinishedFile{name, "pairs", CellLayout{{11, 11}, {11, 11}}, StaChn};
+  times_ = std::make_shared<TimeSpan>();
   std::unique_ptr<TextWriter> out = run_.units.take_writer(lu_);
   unreported_ = out->name();
   run_.outputs.note_rows(unreported_, npts);  // a pair to a row
@@ -125,7 +137,7 @@ PairFileWriter::~PairFileWriter() {
 }
 
 PairFileWriter::Written PairFileWriter::take_written() {
-  Written w{std::move(summary_), written_};
+  Written w{std::move(summary_), written_, times_};
   summary_.clear();
   return w;
 }
@@ -133,7 +145,9 @@ PairFileWriter::Written PairFileWriter::take_written() {
 void PairFileWriter::report(const Written& w) {
   if (w.summary.empty()) return;
   run_.mesag(w.summary, 2);
-  run_.news.finished(w.file);
+  FinishedFile file = w.file;
+  if (w.times) file.times = *w.times;
+  run_.news.finished(file);
 }
 
 }  // namespace quintrel

@@ -34,7 +34,11 @@ class PairFileWriter {
                                               int ktest);
   /// Writes the heading and the `npts` pairs that start at the next line of `in` to
   /// `out`, which is closed when they are all there; the result of the chunk that failed.
-  static ReadResult convert_pairs(TextReader& in, TextWriter& out, int npts, int StaChn);
+  /// `times` takes the first and the last pair's time.
+  static ReadResult convert_pairs(TextReader& in, TextWriter& out, int npts, int StaChn,
+                                  TimeSpan& times);
+  /// Where the conversion of the pair file last opened puts its times.
+  std::shared_ptr<TimeSpan> times() const { return times_; }
   /// The lines `npts` pairs take in the input.
   static std::size_t lines_of_pairs(int npts);
   /// A conversion that ended with `r` ends the run unless it went well.
@@ -48,6 +52,7 @@ class PairFileWriter {
   struct Written {
     std::string summary;
     FinishedFile file;
+    std::shared_ptr<const TimeSpan> times;  ///< the file's, known once it is converted
   };
   /// What report() would tell, taken once: nothing for a file already told of.
   Written take_written();
@@ -60,9 +65,10 @@ class PairFileWriter {
   [[noreturn]] void fail(const ReadResult& r, int StaChn, const std::string& input);
   Run& run_;
   int lu_ = -1;
-  std::string summary_;     // the summary line not yet logged
-  std::string unreported_;  // the file it tells of
-  FinishedFile written_;    // the file it tells of, as it is announced
+  std::string summary_;              // the summary line not yet logged
+  std::string unreported_;           // the file it tells of
+  FinishedFile written_;             // the file it tells of, as it is announced
+  std::shared_ptr<TimeSpan> times_;  // its times, filled by its conversion
 };
 
 }  // namespace quintrel

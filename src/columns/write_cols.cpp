@@ -27,6 +27,17 @@ std::string column_extension(std::string_view avd) {
 
 namespace {
 
+// The time of row `j` (from 1), and the time column's text of it.
+float row_time(float dt, int j) {
+  return dt * static_cast<float>(j - 1);
+}
+
+std::string row_time_text(float dt, int j) {
+  std::string t;
+  append_real_widening(t, row_time(dt, j), 8, 3);
+  return std::string(trim(t));
+}
+
 char kind_letter(std::string_view avd) {
   return avd.empty() ? ' ' : avd[0];
 }
@@ -157,7 +168,7 @@ void ColumnFileWriter::lay_out_rows(std::string& buf, int j0, int rows, float dt
   std::size_t at = buf.size();
   buf.resize(at + static_cast<std::size_t>(rows) * (fields_ + 10));
   for (int r = 0; r < rows; ++r) {
-    float t = dt * static_cast<float>(j0 + r - 1);
+    float t = row_time(dt, j0 + r);
     if (!write_time_field(buf.data() + at, t)) {
       time_.clear();
       append_real_widening(time_, t, 8, 3);
@@ -183,8 +194,8 @@ void ColumnFileWriter::fill(std::string& buf, int j0, int rows, std::span<const 
 }
 
 void ColumnFileWriter::announce(const std::string& name, std::string_view avd,
-                                std::span<const int> chns, int npts, std::span<const int> nwidth,
-                                std::span<const int> counts) {
+                                std::span<const int> chns, int npts, float dt,
+                                std::span<const int> nwidth, std::span<const int> counts) {
   run_.mesag("File " + name + " written with" + format_int(static_cast<int>(chns.size()), 3) +
                  " columns of " + std::string(kind_word(column_extension(avd))) +
                  " data, and time in Col 1.",
@@ -192,7 +203,9 @@ void ColumnFileWriter::announce(const std::string& name, std::string_view avd,
   std::string dropped =
       dropped_values_line(name, npts, chns, counts.first(std::min(counts.size(), chns.size())));
   if (!dropped.empty()) run_.log.mesag_wrapped(dropped, 2);
-  run_.news.finished({name, std::string(avd), column_layout(avd, chns, nwidth)});
+  FinishedFile file{name, std::string(avd), column_layout(avd, chns, nwidth)};
+  if (npts > 0) file.times = {row_time_text(dt, 1), row_time_text(dt, npts)};
+  run_.news.finished(file);
 }
 
 int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd, int nChns,
@@ -216,7 +229,7 @@ int ColumnFileWriter::write_cols(const std::string& infile, std::string_view avd
   run_.outputs.note_rows(out.name(), npts);
   run_.units.close(lu_);
   for (std::size_t i = 0; i < chns.size(); ++i) run_.units.close(slots_[i]);
-  announce(name, avd, chns, npts, widths, counts);
+  announce(name, avd, chns, npts, dt, widths, counts);
   if (ktest >= 1) run_.console.line(" <<Leaving write_cols");
   return 0;
 }

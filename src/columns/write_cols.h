@@ -50,7 +50,7 @@ class ColumnFileWriter {
   void lay_out_rows(std::string& buf, int j0, int rows, float dt);
   void fill(std::string& buf, int j0, int rows, std::span<const int> nwidth);
   void announce(const std::string& name, std::string_view avd, std::span<const int> chns, int npts,
-                std::span<const int> nwidth, std::span<const int> counts);
+                float dt, std::span<const int> nwidth, std::span<const int> counts);
   std::size_t fill_rows(std::string& buf, int rows, std::span<const int> nwidth);
   [[noreturn]] void fail(int j0);
   Run& run_;

@@ -73,8 +73,9 @@ void ChannelSplitter::hand_over_pairs(TextReader& in) {
   job.pass_over = [&in, lines = job.lines] {
     return in.skip_lines(lines, kPairLineWidth) == lines;
   };
-  job.work = [this, npts, chn, input = in.name()](TextReader& from, TextWriter& out) -> JobFailure {
-    ReadResult r = PairFileWriter::convert_pairs(from, out, npts, chn);
+  job.work = [this, npts, chn, input = in.name(), times = pairs_.times()](
+                 TextReader& from, TextWriter& out) -> JobFailure {
+    ReadResult r = PairFileWriter::convert_pairs(from, out, npts, chn, *times);
     if (r.status == kReadOk) return {};
     return [=, this] { pairs_.converted(r, chn, input); };
   };

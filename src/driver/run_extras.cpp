@@ -1,6 +1,7 @@
 // A finished file is read back from the disk, line by line, so that what the
 // extras hold is exactly what a reader of the file sees; the CSV twin, the
-// workbook's sheet and the peaks of a film channel's pairs share that one pass.
+// workbook's sheet, the peaks of a film channel's pairs and the plot page's
+// panel share that one pass.
 #include "driver/run_extras.h"
 
 #include "columns/channel_peaks.h"
@@ -25,11 +26,6 @@ std::string sheet_name(const FinishedFile& file) {
   return column_extension(file.kind).substr(1);
 }
 
-PlottedFile::Shape shape_of(const std::string& kind) {
-  if (kind == "pairs") return PlottedFile::Shape::kPairs;
-  return is_spectrum(kind) ? PlottedFile::Shape::kSpectra : PlottedFile::Shape::kColumns;
-}
-
 }  // namespace
 
 RunExtras::RunExtras(Run& run, ChannelTable* kept)
@@ -41,9 +37,12 @@ RunExtras::~RunExtras() {
   run_.news.leave(*this);
 }
 
-void RunExtras::take_words(bool csv, const std::string& workbook, bool plot, int ktest) {
+void RunExtras::take_words(bool csv, const std::string& workbook, const std::string& page,
+                           int ktest) {
+  bool plot = !page.empty();
   csv_ = csv;
   plot_.wanted = plot;
+  page_ = page;
   ktest_ = ktest;
   if (!kept_ && (!workbook.empty() || plot)) table_ = &own_;
   if (!workbook.empty()) workbook_.emplace(run_, workbook);
@@ -59,38 +58,48 @@ void RunExtras::opened(const std::string& path) {
 }
 
 void RunExtras::finished(const FinishedFile& file) {
-  if (plot_.wanted) {
-    plot_.files.push_back(
-        {file.name, shape_of(file.kind), file.kind, file.layout.heading, file.layout.row});
-  }
   // A film channel's pairs give its peaks; its row is the last, the channel just read.
   KindFacts* pairs = file.kind == "pairs" && table_ && !table_->empty()
                          ? &table_->row(table_->rows().size() - 1).kind("pairs")
                          : nullptr;
-  if (csv_ || workbook_ || pairs) read_back(file, pairs);
+  if (csv_ || workbook_ || pairs || plot_.wanted) read_back(file, pairs);
+}
+
+TextReader& RunExtras::open_back(const std::string& name, const std::string& why) {
+  if (lu_ < 0) lu_ = run_.nextlu();
+  if (run_.opnfil(lu_, name, "input", 2) != 0) {
+    run_.nerrmsg("Could not read back \"" + name + "\" " + why, 2);
+  }
+  return run_.units.reader(lu_);
 }
 
 void RunExtras::read_back(const FinishedFile& file, KindFacts* pairs) {
-  if (lu_ < 0) lu_ = run_.nextlu();
-  if (run_.opnfil(lu_, file.name, "input", 2) != 0) {
-    std::string why = csv_        ? "to write its CSV twin"
-                      : workbook_ ? "to write its sheet in " + workbook_->name()
-                                  : "for the channel table";
-    run_.nerrmsg("Could not read back \"" + file.name + "\" " + why, 2);
-  }
+  std::string why = csv_        ? "to write its CSV twin"
+                    : workbook_ ? "to write its sheet in " + workbook_->name()
+                    : pairs     ? "for the channel table"
+                                : "to draw it";
+  TextReader& in = open_back(file.name, why);
   if (csv_) twin_.begin(file, ktest_);
   if (workbook_) workbook_->begin_sheet(sheet_name(file), file);
-  TextReader& in = run_.units.reader(lu_);
+  // The workbook's sheet shows how far the reading is, else the page.
+  if (plot_.wanted) panels_.begin(file, run_.console, workbook_ ? "" : page_);
   PairPeaks peaks;
   std::string_view line;
   for (bool heading = true; in.next_line(line); heading = false) {
     if (csv_) twin_.line(line);
     if (workbook_) workbook_->sheet_line(line, in);
     if (pairs) peaks.take(line, heading, *pairs);
+    if (plot_.wanted) panels_.line(line, in);
   }
   run_.units.close(lu_);
   if (csv_) run_.mesag(twin_.end(ktest_), 2);
   if (workbook_) workbook_->end_sheet();
+  // Film pairs out of order put their panel's times past what the file announced.
+  while (plot_.wanted && panels_.end()) {
+    TextReader& again = open_back(file.name, "to draw it");
+    while (again.next_line(line)) panels_.line(line, again);
+    run_.units.close(lu_);
+  }
 }
 
 }  // namespace quintrel

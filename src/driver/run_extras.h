@@ -10,6 +10,7 @@
 #include "columns/channel_table.h"
 #include "csv/csv_twin.h"
 #include "plot/plot_notes.h"
+#include "plot/plot_panels.h"
 #include "support/announcements.h"
 #include "workbook/workbook.h"
 
@@ -26,8 +27,8 @@ class RunExtras : public RunListener {
   RunExtras& operator=(const RunExtras&) = delete;
 
   /// The words of the run: CSV twins, a workbook named `workbook` (none when empty),
-  /// the plot page; `ktest` the trace level.
-  void take_words(bool csv, const std::string& workbook, bool plot, int ktest);
+  /// a plot page named `page` (none when empty); `ktest` the trace level.
+  void take_words(bool csv, const std::string& workbook, const std::string& page, int ktest);
   /// Ends what the conversion holds: an unfinished workbook goes, the table is let go.
   void end_conversion();
 
@@ -43,6 +44,7 @@ class RunExtras : public RunListener {
 
  private:
   void read_back(const FinishedFile& file, KindFacts* pairs);
+  TextReader& open_back(const std::string& name, const std::string& why);
   Run& run_;
   ChannelTable* kept_;
   ChannelTable own_;
@@ -51,6 +53,8 @@ class RunExtras : public RunListener {
   CsvTwin twin_;
   std::optional<Workbook> workbook_;
   PlotNotes plot_;
+  PlotPanels panels_{plot_};
+  std::string page_;
   int ktest_ = 0;
   int lu_ = -1;  // the file read back
 };

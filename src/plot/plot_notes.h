@@ -1,12 +1,16 @@
 // What the plot page needs to know of a run, noted from what the run announces:
 // every file it opens for writing, and every column, pair and spectra file it
-// finishes, with the widths of its cells (the channel table holds the rest).
-// Only names and short texts are kept; the values are read back from the files.
+// finishes, with what its panel takes from the file's lines as they are read
+// back (the channel table holds the rest). A time panel keeps the extremes of
+// each pixel column, a spectrum panel its points (at most 100 periods), so
+// what is kept does not grow with the number of values.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "plot/plot_svg.h"
 
 namespace quintrel {
 
@@ -19,9 +23,12 @@ struct PlottedFile {
   };
   std::string name;  ///< as the run wrote it
   Shape shape = Shape::kColumns;
-  std::string kind;          ///< "A1", "A", "V", "D", "pairs", "Sa", "Sv", "Sd", "PSV"
-  std::vector<int> heading;  ///< widths of the heading's cells
-  std::vector<int> row;      ///< widths of a data row's fields
+  std::string kind;  ///< "A1", "A", "V", "D", "pairs", "Sa", "Sv", "Sd", "PSV"
+  /// Of a column or pair file: the time axis and each trace's heading and spans (the
+  /// titles, labels and value axes come from the channel table when the page is drawn).
+  TimePanel time;
+  /// Of a spectra file: the axes and each curve's name and points.
+  SpectrumPanel spectrum;
 };
 
 struct PlotNotes {

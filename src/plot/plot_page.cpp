@@ -1,22 +1,17 @@
-// Each column or pair file drawn is read back from the disk twice: once for its
-// time range, once more to put every value in its pixel column. Only those
-// columns and the page's text are held, so memory does not grow with the number
-// of values. The spectra files are short (at most 100 periods), so their points
-// are kept as they are. Peaks and the channel table come from the run's channel
-// table, which saw every value of every channel.
+// The page is drawn from what each file's panel took from it as the run read it
+// back (see plot_panels.h) and from the run's channel table, which saw every
+// value of every channel: the peaks, the units and the table itself. It reads
+// no file of its own.
 #include "plot/plot_page.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "columns/channel_table.h"
-#include "csv/csv_twin.h"
 #include "platform/stop.h"
-#include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/progress.h"
 #include "support/run.h"
@@ -32,10 +27,6 @@ std::string decimal(double v, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
-}
-
-bool number(std::string_view field, float& v) {
-  return !field.empty() && parse_real_field(field, 0, v) && std::isfinite(v);
 }
 
 std::string kind_title(const std::string& kind) {
@@ -83,12 +74,6 @@ std::string plot_page_temp_name(const std::string& page) {
   return page + ".part";
 }
 
-void cut_fields(std::string_view line, const std::vector<int>& widths,
-                std::vector<std::string_view>& fields) {
-  fields.clear();
-  for_each_cell(line, widths, [&](int, std::string_view f) { fields.push_back(trim(f)); });
-}
-
 std::string file_href(const std::string& name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -102,14 +87,6 @@ std::string file_href(const std::string& name) {
     }
   }
   return out;
-}
-
-TextReader& PlotPage::open_back(const std::string& name) {
-  if (lu_in_ < 0) lu_in_ = run_.nextlu();
-  if (run_.opnfil(lu_in_, name, "input", 2) != 0) {
-    run_.nerrmsg("Could not read back \"" + name + "\" to draw it", 2);
-  }
-  return run_.units.reader(lu_in_);
 }
 
 const KindFacts* PlotPage::table_facts(const std::string& kind, const std::string& heading) const {
@@ -139,55 +116,13 @@ std::string PlotPage::kind_unit(const std::string& kind) const {
   return first ? std::string(kUnitNotStated) : shared;
 }
 
-// The first pass reads only the times, for the axis the pixel columns divide; the
-// values are read once, in the second, and each trace's own axis follows from the
-// extremes its columns kept.
-TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title,
-                               Progress& progress) {
-  TimePanel panel{title, file.name, {}, {}};
-  std::size_t nchn = file.row.size() - 1;
-  std::vector<std::string> headings;
-  double t_lo = std::numeric_limits<double>::infinity(), t_hi = -t_lo;
-  std::vector<std::string_view> f;
-  std::string_view line;
-  TextReader* in = &open_back(file.name);
-  if (in->next_line(line)) {
-    cut_fields(line, file.heading, f);
-    for (std::string_view h : f) headings.emplace_back(h);
-  }
-  // The time's field takes the characters of a long line beyond the widths.
-  std::size_t rest = 0;
-  for (std::size_t c = 1; c < file.row.size(); ++c) rest += static_cast<std::size_t>(file.row[c]);
-  for (long n = 0; in->next_line(line); ++n) {
-    if (n % kRowsPerLook == 0) progress.reading(file.name, *in, 0, 2);
-    float t = 0;
-    if (!number(trim(line.substr(0, line.size() > rest ? line.size() - rest : 0)), t)) continue;
-    t_lo = std::min(t_lo, static_cast<double>(t));
-    t_hi = std::max(t_hi, static_cast<double>(t));
-  }
-  run_.units.close(lu_in_);
-  if (t_lo > t_hi) t_lo = t_hi = 0;
-  panel.x = linear_axis(t_lo, t_hi, 10);
-
-  std::vector<PixelColumns> columns(nchn, PixelColumns(panel.x.lo, panel.x.hi, kPlotColumns));
-  in = &open_back(file.name);
-  in->next_line(line);
-  for (long n = 0; in->next_line(line); ++n) {
-    if (n % kRowsPerLook == 0) progress.reading(file.name, *in, 1, 2);
-    cut_fields(line, file.row, f);
-    float t = 0, v = 0;
-    if (!number(f[0], t)) continue;
-    for (std::size_t c = 0; c < nchn; ++c) {
-      if (number(f[c + 1], v)) columns[c].add(t, v);
-    }
-  }
-  run_.units.close(lu_in_);
-
-  int most = nchn <= 6 ? 4 : 3;
-  for (std::size_t c = 0; c < nchn; ++c) {
-    TraceBand t;
-    t.heading = c + 1 < headings.size() ? headings[c + 1] : "column " + std::to_string(c + 2);
-    t.spans = columns[c].spans();
+// The traces' own axes follow from the extremes their columns kept.
+TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title) const {
+  TimePanel panel = file.time;
+  panel.title = title;
+  panel.file = file.name;
+  int most = panel.traces.size() <= 6 ? 4 : 3;
+  for (TraceBand& t : panel.traces) {
     t.label = t.heading;
     const KindFacts* facts = table_facts(file.kind, t.heading);
     t.unit = facts ? facts->unit.shown() : std::string(kUnitNotStated);
@@ -204,47 +139,15 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
       hi = std::max({hi, static_cast<double>(s.first), static_cast<double>(s.second)});
     }
     t.y = t.spans.empty() ? linear_axis(0, 0, most) : linear_axis(lo, hi, most);
-    panel.traces.push_back(std::move(t));
   }
   return panel;
 }
 
-// At most 100 periods: a look when the file is opened tells enough.
-SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::string& title,
-                                       Progress& progress) {
-  SpectrumPanel panel;
+SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::string& title) const {
+  SpectrumPanel panel = file.spectrum;
   panel.title = title;
   panel.file = file.name;
   panel.unit = file.kind + " (" + kind_unit(file.kind) + ")";
-  std::size_t ncurves = file.row.size() - 1;
-  panel.curves.resize(ncurves);
-  std::vector<std::string_view> f;
-  std::string_view line;
-  TextReader& in = open_back(file.name);
-  progress.reading(file.name, in);
-  if (in.next_line(line)) {
-    cut_fields(line, file.heading, f);
-    for (std::size_t c = 0; c < ncurves && c + 1 < f.size(); ++c) panel.curves[c].name = f[c + 1];
-  }
-  double p_lo = std::numeric_limits<double>::infinity(), p_hi = -p_lo;
-  double v_lo = 0, v_hi = 0;
-  while (in.next_line(line)) {
-    cut_fields(line, file.row, f);
-    float p = 0, v = 0;
-    // A period of 0 has no place on a logarithmic axis.
-    if (!number(f[0], p) || p <= 0) continue;
-    p_lo = std::min(p_lo, static_cast<double>(p));
-    p_hi = std::max(p_hi, static_cast<double>(p));
-    for (std::size_t c = 0; c < ncurves; ++c) {
-      if (!number(f[c + 1], v)) continue;
-      panel.curves[c].points.emplace_back(p, v);
-      v_lo = std::min(v_lo, static_cast<double>(v));
-      v_hi = std::max(v_hi, static_cast<double>(v));
-    }
-  }
-  run_.units.close(lu_in_);
-  panel.x = p_lo <= p_hi ? log_axis(p_lo, p_hi) : log_axis(1, 1);
-  panel.y = linear_axis(v_lo, v_hi, 6);
   return panel;
 }
 
@@ -357,12 +260,13 @@ void PlotPage::write(const std::string& infile, int nVol, int ktest) {
   int panels = 0;
   Progress progress(run_.console, page);
   for (const PlottedFile& file : notes_.files) {
+    progress.step(file.name, panels, static_cast<long long>(notes_.files.size()));
     std::string title = kind_title(file.kind) + ", " + kind_unit(file.kind) + " - " + file.name;
     out.clear();
     if (file.shape == PlottedFile::Shape::kSpectra) {
-      append_spectrum_panel(out, spectrum_panel(file, title, progress));
+      append_spectrum_panel(out, spectrum_panel(file, title));
     } else {
-      append_time_panel(out, time_panel(file, title, progress));
+      append_time_panel(out, time_panel(file, title));
     }
     run_.units.writer(lu_out_).put(out);
     ++panels;

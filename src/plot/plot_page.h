@@ -8,7 +8,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "plot/plot_notes.h"
 #include "plot/plot_svg.h"
@@ -18,7 +17,6 @@ namespace quintrel {
 class ChannelTable;
 struct KindFacts;
 struct Run;
-class TextReader;
 
 /// The page's name for the input `infile`: its stem + ".html", as every output's name.
 std::string plot_page_name(const std::string& infile);
@@ -27,13 +25,6 @@ std::string plot_page_temp_name(const std::string& page);
 
 /// A link to the file `name`: bytes other than letters, digits and "._~/-" percent-encoded.
 std::string file_href(const std::string& name);
-
-/// Cuts `line` at `widths` (the extra characters of a long line go to the first field,
-/// missing ones are blanks) into `fields`, trimmed of blanks.
-void cut_fields(std::string_view line, const std::vector<int>& widths,
-                std::vector<std::string_view>& fields);
-
-class Progress;
 
 class PlotPage {
  public:
@@ -45,10 +36,8 @@ class PlotPage {
   void write(const std::string& infile, int nVol, int ktest);
 
  private:
-  TimePanel time_panel(const PlottedFile& file, const std::string& title, Progress& progress);
-  SpectrumPanel spectrum_panel(const PlottedFile& file, const std::string& title,
-                               Progress& progress);
-  TextReader& open_back(const std::string& name);
+  TimePanel time_panel(const PlottedFile& file, const std::string& title) const;
+  SpectrumPanel spectrum_panel(const PlottedFile& file, const std::string& title) const;
   /// The channel table's facts of the column headed `heading` in a file of `kind`.
   const KindFacts* table_facts(const std::string& kind, const std::string& heading) const;
   std::string kind_unit(const std::string& kind) const;
@@ -58,7 +47,6 @@ class PlotPage {
   Run& run_;
   PlotNotes& notes_;
   const ChannelTable* table_;
-  int lu_in_ = -1;
   int lu_out_ = -1;
 };
 

@@ -20,6 +20,14 @@ struct CellLayout {
   std::vector<int> row;
 };
 
+/// The times of a file of rows in time: its first and its last data row's time as the
+/// file writes it, blanks cut; both empty for a file of no rows or not in time. The rows
+/// between may lie outside them (film pairs need not come in order).
+struct TimeSpan {
+  std::string first;
+  std::string last;
+};
+
 /// A finished output.
 struct FinishedFile {
   std::string name;  ///< as the run wrote it
@@ -27,7 +35,8 @@ struct FinishedFile {
   /// ("Sa", "Sv", "Sd", "PSV").
   std::string kind;
   CellLayout layout;
-  int station = 0;  ///< the station channel of a pair file
+  int station = 0;   ///< the station channel of a pair file
+  TimeSpan times{};  ///< of a column or pair file
 };
 
 class RunListener {

@@ -102,7 +102,7 @@ TEST(WriteColsTest, NamesAndSummariesByKind) {
 TEST(WriteColsTest, ValuesLeftOutAreLoggedAfterTheSummary) {
   MemoryRun m;
   RunExtras extras(m.run);
-  extras.take_words(true, "", false, 0);
+  extras.take_words(true, "", "", 0);
   put_tmpfiles(m, 'A', 5, 10);
   ColumnFileWriter w(m.run);
   const int chns[] = {1, 2, 3}, widths[] = {10, 10, 10}, counts[] = {3, 5, 4};

@@ -21,7 +21,7 @@ using testing::MemoryRun;
 
 // A run that asks for CSV twins: its extras follow it while this lives.
 struct TwinRun : MemoryRun {
-  explicit TwinRun(bool csv = true, int ktest = 0) { extras.take_words(csv, "", false, ktest); }
+  explicit TwinRun(bool csv = true, int ktest = 0) { extras.take_words(csv, "", "", ktest); }
   /// Announces the fixed-column file `name`, whose lines `layout` cuts.
   void announce(const std::string& name, CellLayout layout) {
     run.news.finished(FinishedFile{name, "A", std::move(layout)});

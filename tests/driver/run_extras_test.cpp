@@ -2,47 +2,85 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "testing/in_process.h"
+#include "testing/test_support.h"
 #include "testing/volume_files.h"
 
 namespace quintrel::testing {
 namespace {
 
-long reads_of(const FaultyRun& run, const std::string& path) {
+// A film channel of seven pairs 0.01 s apart, the second's time replaced by `second`.
+ChannelSpec film_channel(const char* second) {
+  ChannelSpec c = v1_film_channel(3, 7);
+  if (second) c.pair_lines[0].replace(14, 7, second);  // a pair is 14 characters
+  return c;
+}
+
+// Every operation of a run on a real disk (a workbook needs one), counted.
+std::vector<FileOpRecord> run_on_disk(const std::string& input, const std::string& name,
+                                      const std::vector<std::string>& words, std::string& console) {
+  ScratchDir dir;
+  dir.write(name, input);
+  RealFileSystem disk(dir.path());
+  FaultyFileSystem counted(disk);
+  InProcessResult r = run_in_process(counted, words);
+  console = r.console;
+  EXPECT_EQ(r.status, 0) << console;
+  return counted.trace();
+}
+
+long reads_of(const std::vector<FileOpRecord>& trace, const std::string& path) {
   long n = 0;
-  for (const FileOpRecord& op : run.trace) n += op.op == FileOp::kOpenRead && op.path == path;
+  for (const FileOpRecord& op : trace) n += op.op == FileOp::kOpenRead && op.path == path;
   return n;
 }
 
-// A finished file is read back once for the CSV twin and the channel table's peaks;
-// the page's panel reads it on its own, once for its time axis and once for its traces.
+// A finished file is read back once, for the CSV twin, the workbook's sheet, the channel
+// table's peaks of a film channel and the plot page's panel together; without any of
+// them it is not read back (a digital channel's peaks come from its temporary file). A
+// film channel whose pairs run past the times its file announces (its first and last
+// row's) is read once more for its panel alone, which places its values over the axis
+// they give; pairs out of order within that axis are not.
 TEST(RunExtrasTest, AFinishedFileIsReadBackOnceBetweenTheExtras) {
-  // A pair file gives the channel table its peaks (a digital channel's come from its
-  // temporary file); the page reads each file twice.
+  const std::string v2 = volume_file({v2_channel(1, 16), v2_channel(2, 16)});
   struct Case {
-    const char* input;
+    std::string input, name;
     std::vector<std::string> words;
-    const char* written;
+    std::vector<std::string> written;
     long reads;
   } cases[] = {
-      {"film.v1", {}, "film.003", 0},           {"film.v1", {"csv"}, "film.003", 1},
-      {"film.v1", {"plot"}, "film.003", 1 + 2}, {"film.v1", {"csv", "plot"}, "film.003", 1 + 2},
-      {"quake.v1", {}, "quake.ac1", 0},         {"quake.v1", {"csv"}, "quake.ac1", 1},
-      {"quake.v1", {"plot"}, "quake.ac1", 2},   {"quake.v1", {"csv", "plot"}, "quake.ac1", 1 + 2},
+      {volume_file({film_channel(nullptr)}), "film.v1", {}, {"film.003"}, 0},
+      {volume_file({film_channel(nullptr)}), "film.v1", {"csv"}, {"film.003"}, 1},
+      {volume_file({film_channel(nullptr)}), "film.v1", {"plot"}, {"film.003"}, 1},
+      {volume_file({film_channel(nullptr)}), "film.v1", {"csv", "plot"}, {"film.003"}, 1},
+      {volume_file({film_channel(nullptr)}), "film.v1", {"csv", "xlsx", "plot"}, {"film.003"}, 1},
+      {volume_file({film_channel("  0.055")}), "film.v1", {"plot"}, {"film.003"}, 1},
+      {volume_file({film_channel("  0.500")}), "film.v1", {"plot"}, {"film.003"}, 2},
+      {volume_file({film_channel("  0.500")}), "film.v1", {"csv", "plot"}, {"film.003"}, 2},
+      {volume_file({v1_channel(5, 16)}), "quake.v1", {}, {"quake.ac1"}, 0},
+      {volume_file({v1_channel(5, 16)}), "quake.v1", {"csv"}, {"quake.ac1"}, 1},
+      {volume_file({v1_channel(5, 16)}), "quake.v1", {"plot"}, {"quake.ac1"}, 1},
+      {volume_file({v1_channel(5, 16)}), "quake.v1", {"csv", "xlsx", "plot"}, {"quake.ac1"}, 1},
+      {v2, "quake.v2", {"plot"}, {"quake.acc", "quake.vel", "quake.dis"}, 1},
+      {v2, "quake.v2", {"csv", "xlsx", "plot"}, {"quake.acc", "quake.vel", "quake.dis"}, 1},
   };
   for (const Case& c : cases) {
-    std::string input(c.input);
-    ChannelSpec channel = input == "film.v1" ? v1_film_channel(3, 7) : v1_channel(5, 16);
-    std::vector<std::string> words = {input};
+    std::vector<std::string> words = {c.name};
     words.insert(words.end(), c.words.begin(), c.words.end());
     std::string label;
     for (const std::string& w : words) label += w + " ";
-    FaultyRun run = run_with_faults(volume_file({channel}), words);
-    ASSERT_EQ(run.result.status, 0) << label << "\n" << run.result.console;
-    EXPECT_EQ(reads_of(run, c.written), c.reads) << label;
+    bool workbook = std::find(words.begin(), words.end(), "xlsx") != words.end();
+    if (workbook && !kWritesWorkbooks) continue;
+    std::string console;
+    std::vector<FileOpRecord> trace = run_on_disk(c.input, c.name, words, console);
+    for (const std::string& w : c.written) EXPECT_EQ(reads_of(trace, w), c.reads) << label << w;
+    bool plot = std::find(words.begin(), words.end(), "plot") != words.end();
+    EXPECT_EQ(console.find(" panel") != std::string::npos, plot) << label << "\n" << console;
   }
 }
 
@@ -50,7 +88,7 @@ TEST(RunExtrasTest, APairFileGivesItsChannelsPeaksFromTheSameReading) {
   MemoryRun m;
   ChannelTable table;
   RunExtras extras(m.run, &table);
-  extras.take_words(true, "", false, 0);
+  extras.take_words(true, "", "", 0);
   table.add(3, 1, "CHAN 3").kind("pairs");
   // Column ruler:       1234567890123456789012
   m.fs.files()["f.003"] = lf({"       Time  v1Achn003", "      0.000     -0.120",

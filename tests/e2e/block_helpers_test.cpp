@@ -263,9 +263,6 @@ class FullOrStopped : public ForwardingFileSystem {
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override {
     return wrapped(path, inner().create_new(path, err));
   }
-  std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override {
-    return wrapped(path, inner().create_temporary(path, err));
-  }
 
  private:
   class FullSink : public ByteSink {

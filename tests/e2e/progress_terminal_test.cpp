@@ -64,37 +64,51 @@ Shown run_with_terminal_error(const std::string& dir, const std::vector<std::str
 }
 
 TEST(ProgressTerminal, WorkbookAndPageShowHowFarTheyAre) {
-  QUINTREL_SKIP_WITHOUT_WORKBOOKS();
   const std::string record = volume_file({v2_channel(1, 5000), v2_channel(2, 5000)});
-  ScratchDir watched_dir, plain_dir;
-  watched_dir.write("quake.v2", record);
-  plain_dir.write("quake.v2", record);
-  const std::vector<std::string> words = {"quake.v2", "xlsx", "plot"};
-
-  Shown watched = run_with_terminal_error(watched_dir.path(), words);
-  ProgramResult plain = run_program(plain_dir.path(), words);
-  ASSERT_EQ(plain.status, 0) << plain.err;
-  EXPECT_EQ(watched.status, 0) << watched.terminal;
-  EXPECT_EQ(plain.err, "");
-  EXPECT_EQ(watched.out, plain.out);
-
-  const std::string& t = watched.terminal;
-  for (const char* shown :
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> shown;
+  } cases[] = {
+      // The files read back show the workbook's sheets; the page then draws its three
+      // panels in turn.
+      {{"quake.v2", "xlsx", "plot"},
        {"\rWriting quake.xlsx: quake.acc 0%", "\rWriting quake.xlsx: quake.dis 0%",
         "\rWriting quake.xlsx: header files 50%", "\rWriting quake.xlsx: packing the sheets",
-        "\rWriting quake.xlsx: checking what was written ",
-        // The page reads each file twice: the second pass begins half way.
-        "\rWriting quake.html: quake.vel 0%", "\rWriting quake.html: quake.vel 50%"}) {
-    EXPECT_NE(t.find(shown), std::string::npos) << shown << " not in\n" << t;
+        "\rWriting quake.xlsx: checking what was written ", "\rWriting quake.html: quake.acc 0%",
+        "\rWriting quake.html: quake.vel 33%", "\rWriting quake.html: quake.dis 66%"}},
+      // Without a workbook, each file read back shows the page's work on it.
+      {{"quake.v2", "plot"},
+       {"\rWriting quake.html: quake.vel 0%", "\rWriting quake.html: quake.dis 0%",
+        "\rWriting quake.html: quake.vel 33%"}},
+  };
+  for (const Case& c : cases) {
+    bool workbook = c.words[1] == "xlsx";
+    if (workbook && !kWritesWorkbooks) continue;
+    ScratchDir watched_dir, plain_dir;
+    watched_dir.write("quake.v2", record);
+    plain_dir.write("quake.v2", record);
+
+    Shown watched = run_with_terminal_error(watched_dir.path(), c.words);
+    ProgramResult plain = run_program(plain_dir.path(), c.words);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(watched.status, 0) << watched.terminal;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(watched.out, plain.out);
+
+    const std::string& t = watched.terminal;
+    for (const std::string& shown : c.shown) {
+      EXPECT_NE(t.find(shown), std::string::npos) << shown << " not in\n" << t;
+    }
+    EXPECT_EQ(t.find("quake.xlsx") != std::string::npos, workbook) << t;
+    // Each line is wiped before the next output, and the last of all: blanks between
+    // two carriage returns. Nothing else reaches the terminal.
+    EXPECT_EQ(t.find('\n'), std::string::npos) << t;
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(t.back(), '\r');
+    std::size_t wipe = t.rfind('\r', t.size() - 2);
+    ASSERT_NE(wipe, std::string::npos);
+    EXPECT_EQ(t.find_first_not_of(' ', wipe + 1), t.size() - 1) << t;
   }
-  // Each line is wiped before the next output, and the last of all: blanks between
-  // two carriage returns. Nothing else reaches the terminal.
-  EXPECT_EQ(t.find('\n'), std::string::npos) << t;
-  ASSERT_GE(t.size(), 2u);
-  EXPECT_EQ(t.back(), '\r');
-  std::size_t wipe = t.rfind('\r', t.size() - 2);
-  ASSERT_NE(wipe, std::string::npos);
-  EXPECT_EQ(t.find_first_not_of(' ', wipe + 1), t.size() - 1) << t;
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ void Sequencer::release_front() {
       std::vector<std::string> later(e->files.begin() + 1, e->files.end());
       JobFailure failed = std::move(e->failure);
       e.reset();  // its file saved as far as it got
-      for (const std::string& f : later) run_.fs.remove(f);
+      for (const std::string& f : later) run_.temporaries.remove(f);
       failed();
       stop_run(" ");  // a failure that did not end the run
     }
@@ -200,7 +200,7 @@ void Sequencer::undo_all() {
   std::vector<std::string> files;
   for (auto& e : entries_) files.insert(files.end(), e->files.begin(), e->files.end());
   entries_.clear();  // their files saved as far as they got, then removed
-  for (const std::string& f : files) run_.fs.remove(f);
+  for (const std::string& f : files) run_.temporaries.remove(f);
 }
 
 }  // namespace quintrel
