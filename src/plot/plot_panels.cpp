@@ -35,13 +35,14 @@ Axis announced_axis(const TimeSpan& times) {
   return linear_axis(std::min(first, last), std::max(first, last), kTimeSteps);
 }
 
-}  // namespace
-
+// Cuts `line` at `widths` (see CellLayout) into `fields`, trimmed of blanks.
 void cut_fields(std::string_view line, const std::vector<int>& widths,
                 std::vector<std::string_view>& fields) {
   fields.clear();
   for_each_cell(line, widths, [&](int, std::string_view f) { fields.push_back(trim(f)); });
 }
+
+}  // namespace
 
 PlotPanels::PlotPanels(PlotNotes& notes) : notes_(notes) {}
 
