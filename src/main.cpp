@@ -12,8 +12,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/held_temporaries.h"
 #include "platform/interrupt.h"
+#include "support/temporary_files.h"
 
 int main(int argc, char** argv) {
   // Ctrl-C and SIGTERM end the run at its next safe point, tidily, and end every wait; the
@@ -40,11 +40,9 @@ int main(int argc, char** argv) {
   std::istream in(&input);
   quintrel::SystemTerminals terminals;
   quintrel::Console console(out, err, in, terminals);
-  quintrel::RealFileSystem disk;
-  disk.watch(&interrupt);
-  quintrel::HeldTemporaries fs(disk, quintrel::HeldTemporaries::kRunBudget);
+  quintrel::RealFileSystem fs;
+  fs.watch(&interrupt);
   quintrel::SystemClock clock;
-  int status = quintrel::run_quintrel(words, console, fs, clock, &interrupt);
-  fs.keep_on_disk();  // what a stopped run leaves
-  return status;
+  return quintrel::run_quintrel(words, console, fs, clock, &interrupt,
+                                quintrel::TemporaryFiles::kRunBudget);
 }

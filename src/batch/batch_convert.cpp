@@ -12,9 +12,9 @@
 #include "driver/quintrel_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/held_temporaries.h"
 #include "platform/redirect_file_system.h"
 #include "platform/stop.h"
+#include "support/temporary_files.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -59,7 +59,7 @@ void take_facts(const ChannelTable& table, FileReport& r) {
 
 void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts, FileReport& r,
                      const Interrupt* stop) {
-  RealFileSystem disk(job.temp), source;
+  RealFileSystem folder(job.temp), source;
   source.watch(stop);
   FileSystem& from = job.source ? *job.source : source;
   // The batch's own threads are the parallelism: each run goes in turn.
@@ -69,7 +69,6 @@ void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts,
   if (csv) words.push_back("csv");
   if (xlsx) words.push_back("xlsx");
   if (plot) words.push_back("plot");
-  HeldTemporaries folder(disk, HeldTemporaries::kRunBudget);
   RedirectFileSystem fs(folder, job.name, from, job.input);
   for (const Job::More& m : job.more) fs.add_input(m.name, m.source ? *m.source : source, m.input);
   std::ostringstream shown, failures;
@@ -77,8 +76,8 @@ void convert_in_temp(const Job& job, bool csv, bool xlsx, bool plot, bool facts,
   Console console(shown, failures, no_answer);
   SystemClock clock;
   ChannelTable table;
-  RunReport run = run_quintrel_report(words, console, fs, clock, nullptr, facts ? &table : nullptr);
-  folder.keep_on_disk();  // what a stopped run leaves, before its folder is looked at
+  RunReport run = run_quintrel_report(words, console, fs, clock, nullptr, facts ? &table : nullptr,
+                                      TemporaryFiles::kRunBudget);
   r.nVol = run.nVol;
   r.channels = run.channels;
   if (run.status != 0) {

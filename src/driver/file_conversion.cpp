@@ -7,8 +7,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/held_temporaries.h"
 #include "platform/redirect_file_system.h"
+#include "support/temporary_files.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -27,15 +27,14 @@ RunReport convert_file(const ConversionRequest& request) {
   if (request.csv) words.push_back("csv");
   if (request.xlsx) words.push_back("xlsx");
   if (request.plot) words.push_back("plot");
-  RealFileSystem disk(request.folder), source;
-  HeldTemporaries folder(disk, HeldTemporaries::kRunBudget);
+  RealFileSystem folder(request.folder), source;
   RedirectFileSystem fs(folder, name, source, request.input);
   std::ostringstream shown;
   std::istringstream no_answer;
   Console console(shown, no_answer);
   SystemClock clock;
-  RunReport report = run_quintrel_report(words, console, fs, clock);
-  folder.keep_on_disk();
+  RunReport report =
+      run_quintrel_report(words, console, fs, clock, nullptr, nullptr, TemporaryFiles::kRunBudget);
   std::istringstream lines(shown.str());
   for (std::string line; std::getline(lines, line);) {
     if (!trim_right(line).empty()) report.messages.emplace_back(trim_right(line));

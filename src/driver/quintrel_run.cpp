@@ -143,8 +143,8 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
     stop_run("Input file couldnt be opened");
   }
   // The temporary files hold the input's values once more.
-  run.fs.expect_temporaries(record.inputs.size() > 1 ? record.bytes
-                                                     : run.units.reader(luin).source().size_hint());
+  run.temporaries.expect(record.inputs.size() > 1 ? record.bytes
+                                                  : run.units.reader(luin).source().size_hint());
   // The one decision on threads; the writers follow it, whatever the other words.
   ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_machine();
   run.units.set_writes_behind(policy.helpers > 0);
@@ -154,7 +154,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
   if (cl.plot)
     run.opener.writable_name(plot_page_temp_name(run.opener.writable_name(plot_page_name(base))));
 
-  FileDeleter runner(run.fs, run.outputs);
+  FileDeleter runner(run.temporaries, run.outputs);
   ChannelSplitter splitter(run, base, cl.ktest);
   std::span<const std::string> inputs(record.inputs);
   if (splitter.split(luin, inputs.subspan(1)) == ChannelSplitter::Outcome::kResponse) {
@@ -251,9 +251,7 @@ int end_interrupted(Run& run, int sig) {
   for (const std::string& t : run.outputs.temporaries()) {
     if (std::find(to_remove.begin(), to_remove.end(), t) == to_remove.end()) to_remove.push_back(t);
   }
-  for (const std::string& path : to_remove) {
-    if (run.fs.is_regular(path)) run.fs.remove(path);
-  }
+  for (const std::string& path : to_remove) run.temporaries.remove(path);
   return 128 + sig;
 }
 
@@ -277,9 +275,10 @@ std::unique_ptr<FolderLock> lock_folder(FileSystem& fs) {
 }  // namespace
 
 RunReport run_quintrel_report(std::span<const std::string> words, Console& console, FileSystem& fs,
-                              Clock& clock, const Interrupt* interrupt, ChannelTable* channels) {
+                              Clock& clock, const Interrupt* interrupt, ChannelTable* channels,
+                              std::size_t spooled) {
   std::unique_ptr<FolderLock> lock;  // outlives the run, whose files it guards
-  Run run(console, fs, clock, interrupt);
+  Run run(console, fs, clock, interrupt, spooled);
   RunExtras extras(run, channels);
   int status = 0;
   try {
@@ -301,6 +300,7 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
     status = kFailureStatus;
   }
   status = drop_page_if_failed(run, extras.plot(), status);
+  run.temporaries.keep_on_disk();  // what a stopped run leaves, before its folder is looked at
   console.finish();
   RunReport& report = run.report;
   report.status = status;
@@ -318,8 +318,8 @@ RunReport run_quintrel_report(std::span<const std::string> words, Console& conso
 }
 
 int run_quintrel(std::span<const std::string> words, Console& console, FileSystem& fs, Clock& clock,
-                 const Interrupt* interrupt) {
-  return run_quintrel_report(words, console, fs, clock, interrupt).status;
+                 const Interrupt* interrupt, std::size_t spooled) {
+  return run_quintrel_report(words, console, fs, clock, interrupt, nullptr, spooled).status;
 }
 
 }  // namespace quintrel

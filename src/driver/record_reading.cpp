@@ -58,7 +58,7 @@ std::optional<ReadFailure> read_record(FileSystem& fs, const std::string& name, 
     ChannelSplitter splitter(run, name, 0);
     if (splitter.split(luin) == ChannelSplitter::Outcome::kResponse) {
       run.units.close(luin);
-      FileDeleter none(fs, run.outputs);
+      FileDeleter none(run.temporaries, run.outputs);
       vol3_quintrel(run, name, none, 0);
     }
     run.units.drop_all();

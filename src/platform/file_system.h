@@ -92,13 +92,6 @@ class FileSystem {
     if (is_regular(path)) remove(path);
     return open_write(path, false, err);
   }
-  /// Creates a temporary file of the run, which the run reads back and deletes; as
-  /// create_new, unless the file system keeps such files elsewhere.
-  virtual std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) {
-    return create_new(path, err);
-  }
-  /// A hint: the run's temporary files will hold about `bytes` bytes (-1: not known).
-  virtual void expect_temporaries(long long bytes) { (void)bytes; }
   virtual bool remove(const std::string& path) = 0;
   /// The name the operating system knows `path` by, for a library that opens the file
   /// itself; empty where the files are not the system's (in memory).
@@ -143,7 +136,9 @@ bool matches_pattern(const std::string& name, const std::string& pattern);
 void delete_matching(FileSystem& fs, const std::string& pattern);
 
 /// The real file system; relative names are taken from `base` ("" = the process's directory).
-/// One object serves one thread at a time.
+/// One object serves one thread at a time, except that a file may be created, written and
+/// removed from another thread meanwhile (a spooled file that spills): those calls read
+/// only what is set before files are written.
 class RealFileSystem : public FileSystem {
  public:
   explicit RealFileSystem(std::string base = "") : base_(std::move(base)) {}

@@ -30,10 +30,6 @@ class ForwardingFileSystem : public FileSystem {
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override {
     return inner_.create_new(path, err);
   }
-  std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override {
-    return inner_.create_temporary(path, err);
-  }
-  void expect_temporaries(long long bytes) override { inner_.expect_temporaries(bytes); }
   bool remove(const std::string& path) override { return inner_.remove(path); }
   std::string native_path(const std::string& path) override { return inner_.native_path(path); }
   bool rename(const std::string& from, const std::string& to, int& err) override {

@@ -65,10 +65,6 @@ std::unique_ptr<ByteSink> ReadingFileSystem::create_new(const std::string&, int&
   return std::make_unique<DiscardingSink>();
 }
 
-std::unique_ptr<ByteSink> ReadingFileSystem::create_temporary(const std::string&, int&) {
-  return std::make_unique<DiscardingSink>();
-}
-
 bool ReadingFileSystem::remove(const std::string&) {
   return false;
 }

@@ -25,7 +25,6 @@ class ReadingFileSystem : public FileSystem {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
-  std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override;
   bool remove(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to, int& err) override;
   NameKind kind_of(const std::string& path) override;

@@ -66,14 +66,6 @@ std::unique_ptr<ByteSink> RedirectFileSystem::create_new(const std::string& path
   return inner().create_new(path, err);
 }
 
-std::unique_ptr<ByteSink> RedirectFileSystem::create_temporary(const std::string& path, int& err) {
-  if (is_input(path)) {
-    err = kErrProtected;
-    return nullptr;
-  }
-  return inner().create_temporary(path, err);
-}
-
 bool RedirectFileSystem::remove(const std::string& path) {
   return !is_input(path) && inner().remove(path);
 }

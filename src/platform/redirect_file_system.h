@@ -26,7 +26,6 @@ class RedirectFileSystem : public ForwardingFileSystem {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
-  std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override;
   bool remove(const std::string& path) override;
   std::string native_path(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to, int& err) override;

@@ -4,6 +4,7 @@
 
 #include "platform/file_system.h"
 #include "support/output_files.h"
+#include "support/temporary_files.h"
 #include "support/text.h"
 
 namespace quintrel {
@@ -14,7 +15,7 @@ int FileDeleter::run(std::string_view command) {
   std::string_view pattern = trim(c.substr(4));
   if (pattern.empty() || pattern.find('/') != std::string_view::npos) return 1;
   for (const std::string& path : made_.temporaries()) {
-    if (matches_pattern(path, std::string(pattern)) && fs_.is_regular(path)) fs_.remove(path);
+    if (matches_pattern(path, std::string(pattern))) temporaries_.remove(path);
   }
   return 0;
 }

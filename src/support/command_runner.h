@@ -8,8 +8,8 @@
 
 namespace quintrel {
 
-class FileSystem;
 class OutputFiles;
+class TemporaryFiles;
 
 class CommandRunner {
  public:
@@ -23,11 +23,12 @@ class CommandRunner {
 /// stays. Failures are ignored.
 class FileDeleter : public CommandRunner {
  public:
-  FileDeleter(FileSystem& fs, const OutputFiles& made) : fs_(fs), made_(made) {}
+  FileDeleter(TemporaryFiles& temporaries, const OutputFiles& made)
+      : temporaries_(temporaries), made_(made) {}
   int run(std::string_view command) override;
 
  private:
-  FileSystem& fs_;
+  TemporaryFiles& temporaries_;
   const OutputFiles& made_;
 };
 

@@ -98,22 +98,32 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
   std::string word = mode_word(mode);
   std::string kind(trim_right(word));
 
-  // An input of the name as spelled needs no lookup: most are opened so, and a lookup
-  // costs the system a question per name. Only a name not there as spelled is looked up.
+  // A temporary file spooled in memory is a file of the folder as any other; an output of
+  // another kind takes its name once it is on the disk.
+  std::string spooled = run_.temporaries.find(r.name);
+  bool writing = kind == "Output" || kind == "Append" || kind == "In/out";
+  if (!spooled.empty() && writing && use != kTemporary) {
+    run_.temporaries.hand_over(spooled);
+    spooled.clear();
+  }
   int err = 0;
   std::unique_ptr<ByteSource> opened;
-  bool as_spelled = false;
-  if (kind == "Input") {
-    opened = run_.fs.open_read(r.name, err);
-    as_spelled = opened || (err != ENOENT && err != ENOTDIR);
+  bool as_spelled = true;
+  if (!spooled.empty()) {
+    if (kind == "Input") opened = run_.temporaries.open_read(spooled, err);
+    r.path = spooled;
+    r.found = true;
+  } else {
+    // An input of the name as spelled needs no lookup: most are opened so, and a lookup
+    // costs the system a question per name. Only a name not there as spelled is looked up.
+    if (kind == "Input") opened = run_.fs.open_read(r.name, err);
+    as_spelled = opened || (kind == "Input" && err != ENOENT && err != ENOTDIR);
+    r.found = opened != nullptr;  // the lookup also tells whether the file is there
+    r.path = as_spelled ? r.name : resolve_name(run_.fs, r.name, &r.found);
+    // An output is checked before all else: the input, open on its own unit, is refused
+    // as what it is.
+    if (writing && r.found) writable_name(r.name);
   }
-  r.found = opened != nullptr;  // the lookup also tells whether the file is there
-  r.path = as_spelled ? r.name : resolve_name(run_.fs, r.name, &r.found);
-
-  // An output is checked before all else: the input, open on its own unit, is refused
-  // as what it is.
-  bool writing = kind == "Output" || kind == "Append" || kind == "In/out";
-  if (writing && r.found) writable_name(r.name);
 
   opnErr = units_free(r);
   if (opnErr != kOpenOk) {
@@ -240,7 +250,7 @@ std::optional<int> FileOpener::open_output(const Request& r) {
   if (code != kOpenOk) return code;
 
   int err = 0;
-  auto sink = r.use == kTemporary ? run_.fs.create_temporary(r.path, err)
+  auto sink = r.use == kTemporary ? run_.temporaries.create(r.path, err)
                                   : run_.fs.open_write(r.path, false, err);
   refuse_if(err, r.name, r.path);
   if (!sink) {

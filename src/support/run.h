@@ -4,6 +4,7 @@
 // lives outside this object, so one process can run many conversions.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "support/message_log.h"
 #include "support/output_files.h"
 #include "support/run_report.h"
+#include "support/temporary_files.h"
 #include "support/unit_table.h"
 
 namespace quintrel {
@@ -26,11 +28,14 @@ namespace quintrel {
 class RecordSink;
 
 struct Run {
-  Run(Console& console_, FileSystem& fs_, Clock& clock_, const Interrupt* interrupt_ = nullptr)
+  /// A run spools its temporary files within `spooled` bytes (0: all on the disk).
+  Run(Console& console_, FileSystem& fs_, Clock& clock_, const Interrupt* interrupt_ = nullptr,
+      std::size_t spooled = 0)
       : console(console_),
         fs(fs_),
         clock(clock_),
         interrupt(interrupt_),
+        temporaries(fs_, spooled),
         opener(*this),
         log(*this),
         errors(*this) {}
@@ -42,6 +47,7 @@ struct Run {
   Clock& clock;
   const Interrupt* interrupt;  ///< where a stop request shows; none for a run that cannot get one
   OutputFiles outputs;         ///< before the units, whose writers report to it
+  TemporaryFiles temporaries;  ///< before the units: what is left of them is kept after those
   UnitTable units;
   FileOpener opener;
   MessageLog log;

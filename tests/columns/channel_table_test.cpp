@@ -228,7 +228,7 @@ TEST(ChannelTableTest, SpectraPeaksNameTheirDamping) {
   ChannelTable table;
   RunExtras extras(m.run, &table);
   m.fs.files()["quake.v3"] = testing::crlf(testing::v3_file({one, two}));
-  FileDeleter runner(m.fs, m.run.outputs);
+  FileDeleter runner(m.run.temporaries, m.run.outputs);
   vol3_quintrel(m.run, "quake.v3", runner, 0);
   m.finish();
   ASSERT_EQ(table.rows().size(), 2u);

@@ -64,10 +64,6 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err) override;
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
-  /// A temporary file counts and fails as a new file.
-  std::unique_ptr<ByteSink> create_temporary(const std::string& path, int& err) override {
-    return create_new(path, err);
-  }
   /// A rename counts and fails as an open for writing of its new name.
   bool rename(const std::string& from, const std::string& to, int& err) override;
 

@@ -10,6 +10,7 @@
 #include "support/command_runner.h"
 #include "support/output_files.h"
 #include "support/output_names.h"
+#include "support/temporary_files.h"
 #include "testing/test_support.h"
 
 namespace quintrel {
@@ -197,7 +198,8 @@ TEST(FileSystemTest, DeleteRemovesOnlyTheRunsOwnMatchingTemporaryFiles) {
   for (const char* name : {"a_chn.001", "chn001v3.spc", "Chn001v3.Hdr", "d_chn.001", "s_chn.001"}) {
     made.add_temporary(name);
   }
-  FileDeleter del(fs, made);
+  TemporaryFiles temporaries(fs);
+  FileDeleter del(temporaries, made);
   EXPECT_EQ(del.run("del ?_chn.???"), 0);
   EXPECT_EQ(del.run("del chn???v3.spc"), 0);
   EXPECT_EQ(del.run("format c:"), 1);  // not a deletion: nothing happens

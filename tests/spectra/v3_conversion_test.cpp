@@ -31,7 +31,7 @@ void convert_text(InProcessRun& r, const std::string& text, int ktest = 0,
                   const std::string& name = "quake.v3") {
   r.fs.files()[name] = text;
   r.attempt([&] {
-    FileDeleter runner(r.fs, r.run.outputs);
+    FileDeleter runner(r.run.temporaries, r.run.outputs);
     EXPECT_EQ(vol3_quintrel(r.run, name, runner, ktest), 0);
   });
 }
@@ -572,7 +572,7 @@ TEST(Vol3QuintrelTest, FailedOpens) {
     r.fs.files()["quake.v3"] = testing::crlf(testing::v3_file({channel(1)}));
     c.spoil(r);
     r.attempt([&] {
-      FileDeleter runner(r.fs, r.run.outputs);
+      FileDeleter runner(r.run.temporaries, r.run.outputs);
       vol3_quintrel(r.run, "quake.v3", runner, 0);
     });
     EXPECT_EQ(r.status, 1) << c.name;
@@ -643,7 +643,7 @@ TEST(Vol3QuintrelTest, OutputsOfAnInputInADirectoryGoToTheCurrentOne) {
   InProcessRun r;
   r.fs.files()["data/quake.v3"] = testing::crlf(testing::v3_file({channel(1)}));
   r.attempt([&] {
-    FileDeleter runner(r.fs, r.run.outputs);
+    FileDeleter runner(r.run.temporaries, r.run.outputs);
     vol3_quintrel(r.run, "data/quake.v3", runner, 0);
   });
   ASSERT_EQ(r.status, 0) << r.stop_message;
