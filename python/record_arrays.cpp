@@ -47,8 +47,10 @@ void RecordArrays::block(int kind, int npts, float dt) {
   c.counts[k] = npts;
   c.steps[k] = dt;
   c.present[k] = true;
+  // The reading hands on just `npts` values, or fails.
   block_ = &c.values[k];
-  block_->reserve(static_cast<std::size_t>(npts));
+  block_->resize(static_cast<std::size_t>(npts > 0 ? npts : 0));
+  filled_ = 0;
   static constexpr const char* kKinds[] = {"acc", "vel", "dis"};
   facts_ = facts(c.nVol == 1 ? "ac1" : kKinds[k]);
   column_ = peak_column(c.nVol, false, kind, c.headers.Ihdr(3));
@@ -56,13 +58,14 @@ void RecordArrays::block(int kind, int npts, float dt) {
 }
 
 void RecordArrays::fields(std::span<const std::string_view> values) {
-  std::size_t at = block_->size();
-  block_->resize(at + values.size());
-  double* to = block_->data() + at;
-  for (std::string_view f : values) *to++ = field_value(f);
+  std::size_t at = filled_;
+  if (at + values.size() > block_->size()) block_->resize(at + values.size());
+  filled_ += values.size();
+  double* v = block_->data() + at;
+  for (std::size_t i = 0; i < values.size(); ++i) v[i] = field_value(values[i]);
   if (!facts_) return;
-  const double* v = block_->data() + at;
   for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!facts_->may_take(v[i])) continue;
     take_step_value(*facts_, static_cast<int>(at + i + 1), step_, column_, v[i], values[i]);
   }
 }

@@ -55,6 +55,7 @@ class RecordArrays : public RecordSink {
  private:
   KindFacts* facts(std::string_view kind);
   std::vector<double>* block_ = nullptr;
+  std::size_t filled_ = 0;  // values of the block taken so far
   ChannelTable* table_;
   KindFacts* facts_ = nullptr;  // of the block being read
   std::string column_;
