@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "support/fixed_io/fixed_io.h"
@@ -265,6 +266,19 @@ bool scanned_double(const char* text, const NumberShape& shape, double& value) {
   return double_of(text, text + shape.length, shape.negative_exponent, value);
 }
 
+namespace {
+
+// The double of a field the shortcut does not take, from its canonical text.
+bool scanned_field_double(std::string_view field, double& value) {
+  std::string_view t = trim(field);
+  return with_room(t, [&](char* text) {
+    NumberShape shape;
+    return scan_number(t, text, shape) == FieldScan::kNumber && scanned_double(text, shape, value);
+  });
+}
+
+}  // namespace
+
 bool parse_real_field(std::string_view field, int implied, float& value) {
   if (plain_decimal(field, implied, value)) return true;
   return with_room(field, [&](char* text) {
@@ -283,12 +297,16 @@ bool parse_real_field(std::string_view field, int implied, float& value) {
 }
 
 bool field_double(std::string_view field, double& value) {
-  if (plain_double(field, value)) return true;
-  std::string_view t = trim(field);
-  return with_room(t, [&](char* text) {
-    NumberShape shape;
-    return scan_number(t, text, shape) == FieldScan::kNumber && scanned_double(text, shape, value);
-  });
+  return plain_double(field, value) || scanned_field_double(field, value);
+}
+
+void field_doubles(std::span<const std::string_view> fields, double* values) {
+  for (std::string_view f : fields) {
+    if (!plain_double(f, *values) && !scanned_field_double(f, *values)) {
+      *values = std::numeric_limits<double>::quiet_NaN();
+    }
+    ++values;
+  }
 }
 
 bool parse_field_number(std::string_view field, FieldNumber& number) {
