@@ -21,7 +21,15 @@ std::vector<double> column_times(float step, int count) {
   return t;
 }
 
+// A block ends with as many values as were handed on: its count, unless the reading
+// failed.
+void RecordArrays::finish() {
+  if (block_) block_->resize(filled_);
+  block_ = nullptr;
+}
+
 void RecordArrays::channel(int nVol, bool film, const ChannelHeaders& h, int ntxt, int nrhdr) {
+  finish();
   ChannelValues& c = channels.emplace_back();
   c.nVol = nVol;
   c.film = film;
@@ -42,13 +50,15 @@ KindFacts* RecordArrays::facts(std::string_view kind) {
 }
 
 void RecordArrays::block(int kind, int npts, float dt) {
+  finish();
   ChannelValues& c = channels.back();
   std::size_t k = static_cast<std::size_t>(kind);
   c.counts[k] = npts;
   c.steps[k] = dt;
   c.present[k] = true;
   block_ = &c.values[k];
-  block_->reserve(static_cast<std::size_t>(npts));
+  block_->resize(static_cast<std::size_t>(npts > 0 ? npts : 0));
+  filled_ = 0;
   static constexpr const char* kKinds[] = {"acc", "vel", "dis"};
   facts_ = facts(c.nVol == 1 ? "ac1" : kKinds[k]);
   column_ = peak_column(c.nVol, false, kind, c.headers.Ihdr(3));
@@ -56,13 +66,14 @@ void RecordArrays::block(int kind, int npts, float dt) {
 }
 
 void RecordArrays::fields(std::span<const std::string_view> values) {
-  std::size_t at = block_->size();
-  block_->resize(at + values.size());
-  double* to = block_->data() + at;
-  for (std::string_view f : values) *to++ = field_value(f);
+  std::size_t at = filled_;
+  if (at + values.size() > block_->size()) block_->resize(at + values.size());
+  filled_ += values.size();
+  double* v = block_->data() + at;
+  field_doubles(values, v);
   if (!facts_) return;
-  const double* v = block_->data() + at;
   for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!facts_->may_take(v[i])) continue;
     take_step_value(*facts_, static_cast<int>(at + i + 1), step_, column_, v[i], values[i]);
   }
 }
@@ -91,6 +102,7 @@ void RecordArrays::pairs(std::span<const float> times, std::span<const float> ac
 
 void RecordArrays::spectra_channel(const ChannelHeaders& h, std::span<const float> dampings,
                                    std::span<const float> periods) {
+  finish();
   ChannelValues& c = channels.emplace_back();
   c.nVol = 3;
   c.headers = h;

@@ -25,8 +25,7 @@ std::string_view step_source_word(StepSource source) {
 
 void KindFacts::take(double time, double value, std::string_view column, std::string_view text) {
   double a = std::fabs(value);
-  if (!(a == a)) return;
-  if (has_peak && !(a > peak)) return;
+  if (!(a == a) || !may_take(value)) return;
   has_peak = true;
   peak = a;
   peak_value = value;

@@ -5,6 +5,7 @@
 // however long the record is.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct KindFacts {
 
   /// Takes one value: the first of the largest absolute values stays the peak.
   void take(double time, double value, std::string_view column, std::string_view text = {});
+  /// Whether take() would look further at `value`: false for most values of a long
+  /// channel, which a caller can then pass by without the rest of take()'s arguments.
+  bool may_take(double value) const { return !has_peak || std::fabs(value) > peak; }
   /// The peak with its sign, its digits as in its field ("-.2524249"); empty when none.
   std::string signed_peak() const;
 };

@@ -144,19 +144,40 @@ void ChnTmpfileWriter::read_chn_values(int lu, int npts, int nperline, std::stri
   int width = RecordFormat::parse(wrfmt).text_width();
   int nlines = (npts - 1) / nperline + 1;
   int nlast = npts % nperline == 0 ? nperline : npts % nperline;
-  fields_.assign(static_cast<std::size_t>(std::max(read.text_count(), nperline)), {});
+  // Full lines of fields side by side from column 1 in the written width, just that
+  // long, are handed on many at a time, each field as it stands in the line.
+  int straight = read.items().size() == 1 && read.text_width() == width ? read.text_count() : 0;
+  int full = nperline <= straight ? (nlast == nperline ? nlines : nlines - 1) : 0;
+  constexpr std::size_t kLinesAtOnce = 64;
+  std::size_t per = static_cast<std::size_t>(nperline), w = static_cast<std::size_t>(width);
+  fields_.assign(std::max({static_cast<std::size_t>(std::max(read.text_count(), nperline)),
+                           full > 0 ? kLinesAtOnce * per : 0}),
+                 {});
   TextReader& in = run_.units.reader(lu);
   long before = in.line_number();
   for (int k = 1; k <= nlines; ++k) {
+    if (k <= full) {
+      const char* first = nullptr;
+      std::size_t stride = 0;
+      std::size_t got = in.next_lines_sized(
+          per * w, std::min(kLinesAtOnce, static_cast<std::size_t>(full - k + 1)), first, stride);
+      if (got > 0) {
+        std::size_t n = 0;
+        for (std::size_t j = 0; j < got; ++j, first += stride) {
+          for (std::size_t i = 0; i < per; ++i) fields_[n++] = std::string_view(first + i * w, w);
+        }
+        sink.fields(std::span<const std::string_view>(fields_).first(n));
+        k += static_cast<int>(got) - 1;
+        continue;
+      }
+    }
     std::string_view line;
     if (!in.next_line(line)) missing_line(in.name(), before, k, nlines, block);
     std::size_t n = static_cast<std::size_t>(k == nlines ? nlast : nperline);
     read.split(line, fields_);
     // A field wider than the written one is cut to it, as the temporary file keeps it.
     for (std::size_t i = 0; i < n; ++i) {
-      if (fields_[i].size() > static_cast<std::size_t>(width)) {
-        fields_[i] = fields_[i].substr(0, static_cast<std::size_t>(width));
-      }
+      if (fields_[i].size() > w) fields_[i] = fields_[i].substr(0, w);
     }
     sink.fields(std::span<const std::string_view>(fields_).first(n));
   }

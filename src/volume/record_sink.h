@@ -20,8 +20,8 @@ class RecordSink {
   /// A data block of that channel begins: kind 0, 1, 2 (acceleration, velocity,
   /// displacement), its value count and the time step its time column takes.
   virtual void block(int kind, int npts, float dt) = 0;
-  /// The fields of one data line of the block, in order, as their text (a field cut
-  /// off by a short line is shorter than its width, or empty).
+  /// The fields of one or more data lines of the block, in order, as their text (a
+  /// field cut off by a short line is shorter than its width, or empty).
   virtual void fields(std::span<const std::string_view> values) = 0;
   /// Pairs of a film channel as read, times and accelerations alike.
   virtual void pairs(std::span<const float> times, std::span<const float> accs) = 0;

@@ -21,6 +21,7 @@ namespace {
 struct Trace : RecordSink {
   std::vector<std::string> events;
   std::size_t values = 0;
+  std::vector<std::string> texts;  // the fields of the data blocks, in order
   void channel(int nVol, bool film, const ChannelHeaders& h, int, int) override {
     events.push_back("channel V" + std::to_string(nVol) + (film ? " film " : " ") +
                      std::to_string(h.Ihdr(3)));
@@ -28,7 +29,10 @@ struct Trace : RecordSink {
   void block(int kind, int npts, float) override {
     events.push_back("block " + std::to_string(kind) + " " + std::to_string(npts));
   }
-  void fields(std::span<const std::string_view> v) override { values += v.size(); }
+  void fields(std::span<const std::string_view> v) override {
+    values += v.size();
+    texts.insert(texts.end(), v.begin(), v.end());
+  }
   void pairs(std::span<const float> t, std::span<const float> a) override {
     ASSERT_EQ(t.size(), a.size());
     values += t.size();
@@ -79,6 +83,36 @@ TEST(RecordReading, EachKindOfFileHandsOnItsChannelsAndEveryValue) {
       EXPECT_EQ(trace.events[i], c.first_events[i]) << c.file;
     }
   }
+}
+
+TEST(RecordReading, EveryDataLineHandsOnItsFieldsAsTheyStandWhateverItsLength) {
+  // The acceleration block of the V2 example: lines 47 to 171, eight fields of ten
+  // characters each, CRLF line ends. Three lines are made unlike the others: one longer
+  // than its fields, one cut inside its last field, one ending in LF alone.
+  std::string text = example("quake_v2.v2");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  ASSERT_NE(lines[45].find("1000 POINTS OF ACCEL DATA"), std::string::npos);
+  lines[48].insert(80, "  ");
+  lines[51] = lines[51].substr(0, 77) + "\r\n";
+  lines[52].erase(80, 1);
+  std::string changed;
+  for (const std::string& l : lines) changed += l;
+  Trace trace;
+  ASSERT_FALSE(read_bytes(changed, trace));
+  ASSERT_GE(trace.texts.size(), 1000u);
+  for (std::size_t i = 0; i < 1000; ++i) {
+    std::string line = lines[46 + i / 8];
+    line = line.substr(0, line.find_first_of("\r\n"));
+    std::size_t at = (i % 8) * 10;
+    std::string field = at < line.size() ? line.substr(at, 10) : "";
+    ASSERT_EQ(trace.texts[i], field) << "value " << i + 1;
+  }
+  EXPECT_EQ(trace.texts[8 * 5 + 7], "     4.") << "the field cut short";
 }
 
 TEST(RecordReading, SpectraComeWithTheirDampingsAndPeriods) {

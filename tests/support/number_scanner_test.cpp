@@ -3,6 +3,7 @@
 // field is a number (or not) for all of them, with the same digits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -197,6 +198,104 @@ TEST(NumberScannerTest, RandomFieldsGiveExactlyTheDoubleFromCharsGives) {
     }
     expect_bits(std::string_view(field, static_cast<std::size_t>(k)));
     if (HasFailure()) return;
+  }
+}
+
+// A data field as a block holds it: right-aligned in its width (or filling it, or
+// left-aligned), with any sign, digit count, point and exponent.
+std::string data_field(std::mt19937_64& random) {
+  std::uniform_int_distribution<int> digits(1, 17), pick(0, 9), width(6, 24);
+  int n = digits(random);
+  int point = std::uniform_int_distribution<int>(-1, n)(random);  // -1: none
+  std::string number;
+  int sign = pick(random);
+  if (sign < 4) number += sign < 3 ? '-' : '+';
+  // Mostly leading digits that are not all zeros; sometimes a run of zeros.
+  bool zeros = pick(random) == 0;
+  for (int j = 0; j < n; ++j) {
+    if (j == point) number += '.';
+    number += static_cast<char>('0' + (zeros && j < n - 1 ? 0 : pick(random)));
+  }
+  switch (pick(random)) {
+    case 0:
+    case 1:
+    case 2: {
+      int e = std::uniform_int_distribution<int>(-40, 40)(random);
+      char text[16];
+      std::snprintf(text, sizeof text, pick(random) < 5 ? "E%+03d" : "e%d", e);
+      number += text;
+      break;
+    }
+    case 3: {
+      // Far out: subnormal, underflowing or near the largest double.
+      int e = std::uniform_int_distribution<int>(-340, 310)(random);
+      number += "E" + std::to_string(e);
+      break;
+    }
+    default:
+      break;
+  }
+  int w = std::max(width(random), static_cast<int>(number.size()));
+  std::size_t blanks = static_cast<std::size_t>(w) - number.size();
+  switch (pick(random)) {
+    case 0:
+      return number;  // the field filled to its width
+    case 1:
+      return number + std::string(blanks, ' ');
+    case 2:
+      return std::string(blanks / 2, ' ') + number + std::string(blanks - blanks / 2, ' ');
+    default:
+      return std::string(blanks, ' ') + number;
+  }
+}
+
+TEST(NumberScannerTest, DataFieldsOfEveryShapeGiveExactlyTheDoubleFromCharsGives) {
+  std::mt19937_64 random(20270101);
+  for (int i = 0; i < 300000; ++i) {
+    std::string field = data_field(random);
+    double got = 0;
+    std::string text;
+    ASSERT_TRUE(append_number_text(text, field)) << field;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    double want = 0;
+    auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), want);
+    ASSERT_EQ(ptr, text.data() + text.size()) << field;
+    if (ec == std::errc::result_out_of_range) {
+      // Beyond the doubles: an underflow is a signed zero, an overflow no value.
+      bool under = text.find("E-") != std::string::npos || text.find("e-") != std::string::npos;
+      ASSERT_EQ(field_double(field, got), under) << field;
+      if (under) {
+        EXPECT_EQ(std::signbit(got), text[0] == '-') << field;
+        EXPECT_EQ(got, 0.0) << field;
+      }
+      continue;
+    }
+    ASSERT_TRUE(field_double(field, got)) << field;
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << field;
+    EXPECT_EQ(got, want) << field;
+    if (HasFailure()) return;
+  }
+}
+
+TEST(NumberScannerTest, QuotientsNearTheMiddleOfTwoDoublesRoundAsFromCharsDoes) {
+  // The point half-way from a double to the next (exact in a wider type where there is
+  // one), cut after k decimals, and the same digits one less and one more at the end.
+  for (int k = 1; k <= 22; ++k) {
+    for (double x : {0.1, 0.3, 1.0, 2.5, 7.0, 123.456, 98765.4321, 4503599627370495.5}) {
+      long double half = static_cast<long double>(x) +
+                         (static_cast<long double>(std::nextafter(x, 2 * x + 1)) - x) / 2;
+      char text[96];
+      std::snprintf(text, sizeof text, "%.*Lf", k, half);
+      std::string cut = text;
+      std::string stem = cut.substr(0, cut.size() - 1);
+      char last = cut.back();
+      for (const std::string& field : {cut, stem + static_cast<char>(last == '0' ? '1' : last - 1),
+                                       stem + static_cast<char>(last == '9' ? '8' : last + 1)}) {
+        expect_bits(field);
+        expect_bits("   " + field);
+        expect_bits("-" + field + "  ");
+      }
+    }
   }
 }
 

@@ -55,6 +55,9 @@ bool append_number_text(std::string& out, std::string_view field);
 /// canonical text (an underflow is a zero); false for a blank field, any other text and
 /// a value beyond double range.
 bool field_double(std::string_view field, double& value);
+/// Each field's double as field_double reads it, NaN where it finds none: the values
+/// of a data block in one call.
+void field_doubles(std::span<const std::string_view> fields, double* values);
 
 /// Real field: blanks ignored, all-blank 0; without a point the last `implied`
 /// digits are decimals. The fields it takes are the scanner's numbers.

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "support/fixed_io/fixed_io.h"
@@ -65,6 +66,20 @@ constexpr double kPow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 constexpr std::uint64_t kExactDouble = std::uint64_t{1} << 53;
 #endif
 
+// The double nearest m x 10^exp10 when m and 10^|exp10| are exact doubles: one
+// multiplication or division of exact doubles then rounds correctly.
+bool decimal_double(std::uint64_t m, int exp10, double& value) {
+#if FLT_EVAL_METHOD == 0
+  if (m > kExactDouble || exp10 < -22 || exp10 > 22) return false;
+  double v = static_cast<double>(m);
+  value = exp10 < 0 ? v / kPow10d[-exp10] : v * kPow10d[exp10];
+  return true;
+#else
+  (void)m, (void)exp10, (void)value;
+  return false;  // double operations carried out wider would round twice
+#endif
+}
+
 constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
 // The float nearest to m x 10^exp10 when both parts are exact floats (m at most 2^24,
@@ -101,13 +116,22 @@ bool plain_decimal(std::string_view field, int implied, float& value) {
   return true;
 }
 
-// The plain field, without blanks inside: a sign, digits with at most one point and
-// perhaps an "E"/"e" exponent with its sign. False when it is of another shape or its
-// value takes more than one exact operation; the full scan then decides.
+// The plain field, blanks around it but none inside: a sign, digits with at most one
+// point and perhaps an "E"/"e" exponent with its sign. False when it is of another
+// shape or its value takes more than one exact operation; the full scan then decides.
 bool plain_double(std::string_view t, double& value) {
-#if FLT_EVAL_METHOD == 0
   const char* p = t.data();
   const char* end = p + t.size();
+  // The leading blanks, whose count differs from one field to the next, in one step.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (t.size() >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p, 8);
+      eight ^= 0x2020202020202020U;  // zero bytes where the blanks are
+      if (eight != 0) p += std::countr_zero(eight) / 8;
+    }
+  }
+  while (p < end && *p == ' ') ++p;
   bool negative = false;
   if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
   std::uint64_t m = 0;
@@ -121,25 +145,21 @@ bool plain_double(std::string_view t, double& value) {
   }
   if (digits == 0 || digits > 19) return false;  // 19 digits cannot pass 2^64
   int exp10 = -decimals;
-  if (p < end) {
+  if (p < end && *p != ' ') {
     if (*p != 'E' && *p != 'e') return false;
     bool eneg = false;
     if (++p < end && (*p == '-' || *p == '+')) eneg = *p++ == '-';
     const char* first = p;
     int e = 0;
     for (; p < end && digit(*p) && p - first < 4; ++p) e = e * 10 + (*p - '0');
-    if (p == first || p != end) return false;
+    if (p == first) return false;
     exp10 += eneg ? -e : e;
   }
-  if (m > kExactDouble || exp10 < -22 || exp10 > 22) return false;
-  double v = static_cast<double>(m);
-  v = exp10 < 0 ? v / kPow10d[-exp10] : v * kPow10d[exp10];
+  while (p < end && *p == ' ') ++p;
+  double v = 0;
+  if (p != end || !decimal_double(m, exp10, v)) return false;
   value = negative ? -v : v;
   return true;
-#else
-  (void)t, (void)value;
-  return false;  // double operations carried out wider would round twice
-#endif
 }
 
 }  // namespace
@@ -246,6 +266,19 @@ bool scanned_double(const char* text, const NumberShape& shape, double& value) {
   return double_of(text, text + shape.length, shape.negative_exponent, value);
 }
 
+namespace {
+
+// The double of a field the shortcut does not take, from its canonical text.
+bool scanned_field_double(std::string_view field, double& value) {
+  std::string_view t = trim(field);
+  return with_room(t, [&](char* text) {
+    NumberShape shape;
+    return scan_number(t, text, shape) == FieldScan::kNumber && scanned_double(text, shape, value);
+  });
+}
+
+}  // namespace
+
 bool parse_real_field(std::string_view field, int implied, float& value) {
   if (plain_decimal(field, implied, value)) return true;
   return with_room(field, [&](char* text) {
@@ -264,17 +297,16 @@ bool parse_real_field(std::string_view field, int implied, float& value) {
 }
 
 bool field_double(std::string_view field, double& value) {
-  // Trimmed here, not by a call: most fields take no more than the shortcut.
-  const char* p = field.data();
-  const char* end = p + field.size();
-  while (p < end && *p == ' ') ++p;
-  while (end > p && end[-1] == ' ') --end;
-  std::string_view t(p, static_cast<std::size_t>(end - p));
-  if (plain_double(t, value)) return true;
-  return with_room(t, [&](char* text) {
-    NumberShape shape;
-    return scan_number(t, text, shape) == FieldScan::kNumber && scanned_double(text, shape, value);
-  });
+  return plain_double(field, value) || scanned_field_double(field, value);
+}
+
+void field_doubles(std::span<const std::string_view> fields, double* values) {
+  for (std::string_view f : fields) {
+    if (!plain_double(f, *values) && !scanned_field_double(f, *values)) {
+      *values = std::numeric_limits<double>::quiet_NaN();
+    }
+    ++values;
+  }
 }
 
 bool parse_field_number(std::string_view field, FieldNumber& number) {
