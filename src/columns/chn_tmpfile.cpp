@@ -28,28 +28,29 @@ std::string chn_tmpfile_name(std::string_view avd, int StaChn) {
   return prefix + zero_padded(StaChn, 3);
 }
 
-struct ChnTmpfileWriter::Shape {
-  int nlines = 0, nlast = 0, nperline = 0, width = 0;
-  int straight = 0;  // fields side by side from column 1, copied straight, up to this many
-  RecordFormat read;
-};
+BlockShape::BlockShape(int npts, int nperline_, std::string_view rdfmt, std::string_view wrfmt)
+    : nlines((npts - 1) / nperline_ + 1),
+      nlast(npts % nperline_ == 0 ? nperline_ : npts % nperline_),
+      nperline(nperline_),
+      width(RecordFormat::parse(wrfmt).text_width()),
+      read(RecordFormat::parse(rdfmt)) {
+  // Fields side by side from column 1 in the width they are written in (every
+  // format parse_format makes) are copied straight from the line, up to this many.
+  straight = read.items().size() == 1 && read.text_width() == width ? read.text_count() : 0;
+}
 
-namespace {
-
-// Copies the first `count` lines of the block; returns 0, or the number of the line
-// that was missing.
-int copy_lines(TextReader& in, TextWriter& out, const ChnTmpfileWriter::Shape& b, int count,
-               std::vector<std::string_view>& fields) {
-  const int nperline = b.nperline, width = b.width;
+int copy_block(TextReader& in, TextWriter& out, const BlockShape& b) {
+  const int nperline = b.nperline, width = b.width, count = b.nlines;
+  std::vector<std::string_view> fields(
+      static_cast<std::size_t>(std::max(b.read.text_count(), nperline)));
   // Full lines of side-by-side fields that are just that long go many at a time.
   int full = nperline <= b.straight ? (b.nlast == nperline ? b.nlines : b.nlines - 1) : 0;
-  full = std::min(full, count);
   std::size_t full_width = static_cast<std::size_t>(nperline) * static_cast<std::size_t>(width);
   std::size_t out_per_line = full_width + static_cast<std::size_t>(nperline);
   for (int k = 1; k <= count; ++k) {
     if (k <= full) {
+      std::size_t room = out.room() / out_per_line;
       std::string& buf = out.direct();
-      std::size_t room = (buf.capacity() - buf.size()) / out_per_line;
       const char* first = nullptr;
       std::size_t stride = 0;
       std::size_t got = in.next_lines_sized(
@@ -82,6 +83,8 @@ int copy_lines(TextReader& in, TextWriter& out, const ChnTmpfileWriter::Shape& b
   return 0;
 }
 
+namespace {
+
 std::string rd_err(int k) {
   return fit("Rd err, line=" + format_int(k, 4), 80);
 }
@@ -101,40 +104,44 @@ void ChnTmpfileWriter::missing_line(const std::string& input, long before, int k
 int ChnTmpfileWriter::write_chn_tmpfile(std::string_view avd, int lu, int npts, int nperline,
                                         int StaChn, std::string_view rdfmt, std::string_view wrfmt,
                                         int ktest, std::string_view block_name) {
+  std::unique_ptr<TextWriter> out =
+      open_chn_tmpfile(avd, npts, nperline, StaChn, rdfmt, wrfmt, ktest);
+  BlockShape b(npts, nperline, rdfmt, wrfmt);
+  TextReader& in = run_.units.reader(lu);
+  long before = in.line_number();
+  int missing = copy_block(in, *out, b);
+  // What came before a missing line is saved, as the file holds it.
+  out->close();
+  copied(missing, in.name(), before, b, block_name);
+  leave(ktest);
+  return 0;
+}
+
+std::unique_ptr<TextWriter> ChnTmpfileWriter::open_chn_tmpfile(std::string_view avd, int npts,
+                                                               int nperline, int StaChn,
+                                                               std::string_view rdfmt,
+                                                               std::string_view wrfmt, int ktest) {
   if (lu_ < 0) lu_ = run_.nextlu();
   if (ktest >= 1) {
     run_.console.line(">>In write_chn_tmpfile: Chn,pts,pts/ln= " + std::to_string(StaChn) + " " +
                       std::to_string(npts) + " " + std::to_string(nperline) +
                       " read,writFormts= " + std::string(rdfmt) + " " + std::string(wrfmt));
   }
-  Shape b;
-  b.nperline = nperline;
-  b.nlines = (npts - 1) / nperline + 1;
-  b.nlast = npts % nperline == 0 ? nperline : npts % nperline;
-
   if (StaChn < 0 || StaChn > 999) run_.nerrmsg("Err writing file name", 2);
   std::string name = chn_tmpfile_name(avd, StaChn);
   if (run_.open_temporary(lu_, name) != 0) {
     run_.nerrmsg("Couldnt open Chn Temp file", 2);
   }
-  b.read = RecordFormat::parse(rdfmt);
-  b.width = RecordFormat::parse(wrfmt).text_width();
-  // Fields side by side from column 1 in the width they are written in (every
-  // format parse_format makes) are copied straight from the line, up to this many.
-  b.straight =
-      b.read.items().size() == 1 && b.read.text_width() == b.width ? b.read.text_count() : 0;
+  return run_.units.take_writer(lu_);
+}
 
-  TextReader& in = run_.units.reader(lu);
-  TextWriter& out = run_.units.writer(lu_);
-  long before = in.line_number();
-  fields_.assign(static_cast<std::size_t>(std::max(b.read.text_count(), nperline)), {});
-  int missing = copy_lines(in, out, b, b.nlines, fields_);
-  // What came before a missing line is saved, as the file holds it.
-  out.close();
-  if (missing) missing_line(in.name(), before, missing, b.nlines, block_name);
-  run_.units.close(lu_);
+void ChnTmpfileWriter::copied(int missing, const std::string& input, long before,
+                              const BlockShape& b, std::string_view block) {
+  if (missing) missing_line(input, before, missing, b.nlines, block);
+}
+
+void ChnTmpfileWriter::leave(int ktest) {
   if (ktest >= 1) run_.console.line("<<Lv write_chn_tmpfile");
-  return 0;
 }
 
 void ChnTmpfileWriter::read_chn_values(int lu, int npts, int nperline, std::string_view rdfmt,

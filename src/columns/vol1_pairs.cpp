@@ -30,15 +30,34 @@ int chunk_of(int first, int npts, int chunk) {
   return std::min(first + chunk - 1, npts) - first + 1;
 }
 
+// The lines the pairs of a chunk of `n` take: every chunk starts on a fresh line.
+std::size_t lines_of(int n) {
+  return static_cast<std::size_t>((2 * n + kFieldsPerLine - 1) / kFieldsPerLine);
+}
+
+std::string heading_of(int StaChn) {
+  return "       Time  v1Achn" + zero_padded(StaChn, 3);
+}
+
 // The time of the row written at `at` in `buf`.
 std::string time_at(const std::string& buf, std::size_t at) {
   return std::string(trim(field_view(buf, at, static_cast<std::size_t>(kPairRows.width))));
 }
 
-// The pairs from `in`, chunk by chunk, each chunk written whole to `out` or not at all;
-// the result of the chunk that failed. `times` takes the first and the last pair's time.
-ReadResult convert_chunks(TextReader& in, TextWriter& out, int npts, TimeSpan& times) {
+}  // namespace
+
+std::size_t PairFileWriter::lines_of_pairs(int npts) {
+  std::size_t lines = 0;
+  for (int first = 1; first <= npts; first += kChunk)
+    lines += lines_of(chunk_of(first, npts, kChunk));
+  return lines;
+}
+
+// Chunk by chunk, each chunk written whole or not at all.
+ReadResult PairFileWriter::convert_pairs(TextReader& in, TextWriter& out, int npts, int StaChn,
+                                         TimeSpan& times) {
   constexpr auto kRow = static_cast<std::size_t>(kPairRows.width * kPairRows.per_row + 1);
+  out.line(heading_of(StaChn));
   for (int first = 1; first <= npts; first += kChunk) {
     int n = chunk_of(first, npts, kChunk);
     std::string& buf = out.direct();
@@ -50,34 +69,43 @@ ReadResult convert_chunks(TextReader& in, TextWriter& out, int npts, TimeSpan& t
     if (first + n > npts) times.last = time_at(buf, buf.size() - kRow);
     out.done_direct();
   }
+  out.close();
   return ReadResult();
 }
 
-}  // namespace
-
 int PairFileWriter::write_vol1_pairs(int lu, const std::string& infile, int npts, int StaChn,
                                      int ktest) {
+  std::unique_ptr<TextWriter> out = open_vol1_pairs(infile, npts, StaChn, ktest);
+  TextReader& in = run_.units.reader(lu);
+  converted(convert_pairs(in, *out, npts, StaChn, *times_), StaChn, in.name());
+  leave(ktest);
+  return 0;
+}
+
+std::unique_ptr<TextWriter> PairFileWriter::open_vol1_pairs(const std::string& infile, int npts,
+                                                            int StaChn, int ktest) {
   if (lu_ < 0) lu_ = run_.nextlu();
   if (ktest >= 1) run_.console.line(" >>In write_vol1_pairs: Chn= " + std::to_string(StaChn));
-  std::string chn = zero_padded(StaChn, 3);
-  std::string name = output_names(infile).with("." + chn);
+  std::string name = output_names(infile).with("." + zero_padded(StaChn, 3));
   if (run_.opnfil(lu_, name, "output", 42) != 0) {
     run_.nerrmsg("Could not open pair file \"" + name + "\" for Chn " + std::to_string(StaChn), 2);
   }
-  TextReader& in = run_.units.reader(lu);
-  std::string title = "       Time  v1Achn" + chn;
   summary_ =
       "File " + name + " written with digitized t(i),a(i) pairs for Chn" + format_int(StaChn, 3);
   written_ = FinishedFile{name, "pairs", CellLayout{{11, 11}, {11, 11}}, StaChn};
-  TextWriter& out = run_.units.writer(lu_);
-  unreported_ = out.name();
+  times_ = std::make_shared<TimeSpan>();
+  std::unique_ptr<TextWriter> out = run_.units.take_writer(lu_);
+  unreported_ = out->name();
   run_.outputs.note_rows(unreported_, npts);  // a pair to a row
-  out.line(title);
-  ReadResult r = convert_chunks(in, out, npts, written_.times);
-  if (r.status != kReadOk) fail(r, StaChn, in.name());
-  run_.units.close(lu_);
+  return out;
+}
+
+void PairFileWriter::converted(const ReadResult& r, int StaChn, const std::string& input) {
+  if (r.status != kReadOk) fail(r, StaChn, input);
+}
+
+void PairFileWriter::leave(int ktest) {
   if (ktest >= 1) run_.console.line(" <<Lv write_vol1_pairs");
-  return 0;
 }
 
 void PairFileWriter::read_vol1_pairs(int lu, int npts, int StaChn, RecordSink& sink) {
@@ -108,11 +136,18 @@ PairFileWriter::~PairFileWriter() {
   if (run_.interrupted() != 0 && !summary_.empty()) run_.fs.remove(unreported_);
 }
 
-void PairFileWriter::report() {
-  if (summary_.empty()) return;
-  run_.mesag(summary_, 2);
+PairFileWriter::Written PairFileWriter::take_written() {
+  Written w{std::move(summary_), written_, times_};
   summary_.clear();
-  run_.news.finished(written_);
+  return w;
+}
+
+void PairFileWriter::report(const Written& w) {
+  if (w.summary.empty()) return;
+  run_.mesag(w.summary, 2);
+  FinishedFile file = w.file;
+  if (w.times) file.times = *w.times;
+  run_.news.finished(file);
 }
 
 }  // namespace quintrel

@@ -17,6 +17,7 @@
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"
 #include "support/run.h"
+#include "support/sequencer/sequencer.h"
 #include "support/text.h"
 #include "support/where.h"
 #include "volume/block_kinds.h"
@@ -68,7 +69,8 @@ bool ChannelSplitter::next_channel(int lu, std::span<const std::string>& more,
   return true;
 }
 
-ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::string> more) {
+ChannelSplitter::Outcome ChannelSplitter::split_channels(int lu,
+                                                         std::span<const std::string> more) {
   for (ichn_ = 1;; ++ichn_) {
     if (ktest_ >= 2) run_.console.line("ichn= " + std::to_string(ichn_));
     run_.check_interrupt();
@@ -110,6 +112,7 @@ ChannelSplitter::Outcome ChannelSplitter::split(int lu, std::span<const std::str
         StopKind::kLogged);
   }
   if (run_.sink) return Outcome::kDone;  // a reading writes no file
+  run_.jobs->settle();                   // the temporary files are read back
   take_peaks(ichn_ - 1);
   assemble(ichn_ - 1);
   return Outcome::kDone;
@@ -231,7 +234,7 @@ void ChannelSplitter::copy_v1(TextReader& in, int lu) {
     if (run_.sink) {
       pairs_.read_vol1_pairs(lu, npts_[0], StaChn_, *run_.sink);
     } else {
-      pairs_.write_vol1_pairs(lu, infile_, npts_[0], StaChn_, ktest_);
+      hand_over_pairs(in);
     }
     note_kind(0, "pairs");
     // No temporary file: a later digital channel's assembly stops at this one.
@@ -283,7 +286,7 @@ void ChannelSplitter::copy_block(TextReader& in, int lu, int kind, std::string_v
     run_.sink->block(kind, npts_[kind], used_[kind]);
     tmp_.read_chn_values(lu, npts_[kind], nperline_, rdfmt_, wrfmt_, block, *run_.sink);
   } else {
-    tmp_.write_chn_tmpfile(avd, lu, npts_[kind], nperline_, StaChn_, rdfmt_, wrfmt_, ktest_, block);
+    hand_over_block(in, avd, npts_[kind], block);
   }
   widths_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(ichn_ - 1)] = nwidth_;
 }
@@ -313,7 +316,9 @@ void ChannelSplitter::end_channel(int lu) {
                             quoted(seen) + " is not the end-of-channel line (\"" +
                                 std::string(kEndOfChannel) + "\") of " + channel()));
   }
-  if (nVol_ == 1 && film_ && !run_.sink) pairs_.report();
+  if (nVol_ == 1 && film_ && !run_.sink) {
+    run_.jobs->in_turn([this, w = pairs_.take_written()] { pairs_.report(w); });
+  }
   if (ichn_ == 1) {
     refDt_ = dt_;
     refUsed_ = used_;

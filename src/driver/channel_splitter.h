@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 namespace quintrel {
 
 struct Run;
+class Sequencer;
 class TextReader;
 
 /// Reads the end-of-channel line from unit `lu`: true when it begins with `flag`;
@@ -35,6 +38,12 @@ class ChannelSplitter {
     kResponse,  ///< a V3 channel was met: the file goes to the V3 conversion
   };
   ChannelSplitter(Run& run, std::string infile, int ktest);
+  ~ChannelSplitter();
+  ChannelSplitter(const ChannelSplitter&) = delete;
+  ChannelSplitter& operator=(const ChannelSplitter&) = delete;
+  /// The data files may be written by up to `helpers` threads while the splitter reads
+  /// on (none: in turn), as long as the splitter lives.
+  void share_jobs(std::size_t helpers);
   /// Reads the input file open on `lu` channel by channel, then the files `more` in
   /// turn on the same unit, as if they followed it in one file.
   Outcome split(int lu, std::span<const std::string> more = {});
@@ -43,6 +52,7 @@ class ChannelSplitter {
 
  private:
   static constexpr int kKinds = 3;  // acceleration, velocity, displacement
+  Outcome split_channels(int lu, std::span<const std::string> more);
   bool next_channel(int lu, std::span<const std::string>& more, std::string_view& first);
   bool take_volume();
   void read_headers(TextReader& in);
@@ -53,6 +63,10 @@ class ChannelSplitter {
   [[noreturn]] void missing_format_line(TextReader& in, const char* message, const char* word);
   void copy_block(TextReader& in, int lu, int kind, std::string_view avd, std::string_view word,
                   const std::string& line, const std::string& format);
+  /// The jobs that write the block just announced to its temporary file, and the film
+  /// channel's pairs to its pair file.
+  void hand_over_block(TextReader& in, std::string_view avd, int npts, const std::string& block);
+  void hand_over_pairs(TextReader& in);
   void take_spacing(int kind, std::string_view line, const std::string& where);
   void end_channel(int lu);
   void assemble(int nChns);
@@ -106,7 +120,8 @@ class ChannelSplitter {
   PairFileWriter pairs_;
   ColumnFileWriter cols_;
   ChannelPeaks peaks_;
-  std::size_t first_row_ = 0;  // the channel table's row of the first channel
+  std::size_t first_row_ = 0;             // the channel table's row of the first channel
+  std::unique_ptr<Sequencer> sequencer_;  // last: its jobs use the writers above
 };
 
 }  // namespace quintrel

@@ -156,6 +156,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
 
   FileDeleter runner(run.temporaries, run.outputs);
   ChannelSplitter splitter(run, base, cl.ktest);
+  splitter.share_jobs(policy.helpers);
   std::span<const std::string> inputs(record.inputs);
   if (splitter.split(luin, inputs.subspan(1)) == ChannelSplitter::Outcome::kResponse) {
     // The V3 conversion opens the file again from its start; a pipe would wait for ever.

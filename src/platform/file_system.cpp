@@ -43,10 +43,8 @@ std::vector<std::string> split_path(const std::string& name) {
   return parts;
 }
 
-// Reads from the descriptor's position or, when given one, from an offset of its own
-// (a reopened source: a duplicate descriptor read with pread, so that it moves no
-// position but its own). Only a regular file can be read at an offset: a pipe's bytes
-// are gone once read.
+// Reads from the descriptor's position or, once sought, from an offset of its own, by
+// pread. Only a regular file can be read at an offset: a pipe's bytes are gone once read.
 class FdSource : public ByteSource {
  public:
   FdSource(int fd, long long at, long long size, bool regular, const Interrupt* stop)
@@ -73,6 +71,12 @@ class FdSource : public ByteSource {
   int error() const override { return err_; }
   long long size_hint() const override { return size_; }
   bool rereadable() const override { return regular_; }
+  bool reads_on_any_thread() const override { return true; }
+  bool seek(long long offset) override {
+    if (!regular_ || offset < 0) return false;
+    at_ = offset;  // read by pread from here on
+    return true;
+  }
 
  private:
   int fd_;

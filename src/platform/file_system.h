@@ -47,6 +47,14 @@ class ByteSource {
   /// False when opening the file again would not give its bytes again from the start,
   /// as for a pipe, whose bytes are gone once read.
   virtual bool rereadable() const { return true; }
+  /// True when read() may run on another thread than the one that opened the source:
+  /// it shares nothing with the rest of the program.
+  virtual bool reads_on_any_thread() const { return false; }
+  /// Goes to byte `offset` of the file, before anything is read; false where it cannot.
+  virtual bool seek(long long offset) {
+    (void)offset;
+    return false;
+  }
 };
 
 /// A file opened for writing, written in large blocks.

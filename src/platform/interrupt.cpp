@@ -94,6 +94,8 @@ class WatchedSource : public ByteSource {
   int error() const override { return err_; }
   long long size_hint() const override { return inner_->size_hint(); }
   bool rereadable() const override { return inner_->rereadable(); }
+  bool reads_on_any_thread() const override { return inner_->reads_on_any_thread(); }
+  bool seek(long long offset) override { return inner_->seek(offset); }
 
  private:
   std::unique_ptr<ByteSource> inner_;

@@ -216,13 +216,13 @@ class TextWriter {
   /// Appends text to the current line.
   void put(std::string_view text) {
     buf_.append(text);
-    if (buf_.size() >= kFlushAt) flush();
+    if (buf_.size() >= flush_at_) flush();
   }
   /// Appends text and ends the line.
   void line(std::string_view text) {
     buf_.append(text);
     buf_ += '\n';
-    if (buf_.size() >= kFlushAt) flush();
+    if (buf_.size() >= flush_at_) flush();
   }
   /// The buffer itself, for writers that format in place; call done_direct() after.
   std::string& direct() {
@@ -233,18 +233,25 @@ class TextWriter {
     return buf_;
   }
   void done_direct() {
-    if (buf_.size() >= kFlushAt) flush();
+    if (buf_.size() >= flush_at_) flush();
   }
+  /// Bytes that may be appended in place before the buffer is due to be saved.
+  std::size_t room() const { return buf_.size() < flush_at_ ? flush_at_ - buf_.size() : 0; }
   /// Saves everything and closes; a failure ends the run with a message naming the file.
   void close();
   /// Hands everything written so far to the system now, on the caller's thread.
   void save_now();
   bool writes_on_any_thread() const { return sink_ && sink_->writes_on_any_thread(); }
+  /// Before anything is written: from now on every block, of about `block` bytes, is
+  /// saved by the thread that writes it, and the writer takes nothing more from its
+  /// pool: it may then be written and closed on another thread than its owner's, one at
+  /// a time.
+  void save_on_writer(std::size_t block);
   const std::string& name() const { return name_; }
 
  private:
   bool writes_behind() const {
-    return sink_->writes_on_any_thread() && (!pool_ || pool_->writes_behind());
+    return !on_writer_ && sink_->writes_on_any_thread() && (!pool_ || pool_->writes_behind());
   }
   void flush();
   /// Waits for the block being written behind, if any; false with `err` when it failed.
@@ -257,6 +264,8 @@ class TextWriter {
   std::string spare_;                    // the block being written behind
   std::unique_ptr<WriteBehind> behind_;  // taken at the first full block
   bool closed_ = false;
+  bool on_writer_ = false;  // no block saved behind
+  std::size_t flush_at_ = kFlushAt;
   static constexpr std::size_t kWriteAhead = 2048;
   std::size_t prefetched_ = 0;  // offset in buf_ up to which lines were asked for
 };

@@ -173,6 +173,16 @@ void TextWriter::flush() {
   prefetched_ = 0;
 }
 
+void TextWriter::save_on_writer(std::size_t block) {
+  on_writer_ = true;
+  if (block >= flush_at_) return;
+  flush_at_ = block;
+  // A smaller buffer: each writer in the hands of a helper holds one.
+  if (pool_) pool_->give_block(std::move(buf_));
+  buf_ = std::string();
+  buf_.reserve(block + 4096);
+}
+
 void TextWriter::close() {
   if (closed_) return;
   closed_ = true;

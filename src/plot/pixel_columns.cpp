@@ -14,14 +14,13 @@ PixelColumns::PixelColumns(double x0, double x1, int columns)
   scale_ = range > 0 ? static_cast<double>(cols_.size()) / range : 0;
 }
 
-void PixelColumns::add(double x, float y) {
+std::size_t PixelColumns::column_of(double x) const {
   double at = std::floor((x - x0_) * scale_);
-  std::size_t k = 0;
-  if (at >= static_cast<double>(cols_.size())) {
-    k = cols_.size() - 1;
-  } else if (at > 0) {
-    k = static_cast<std::size_t>(at);
-  }
+  if (at >= static_cast<double>(cols_.size())) return cols_.size() - 1;
+  return at > 0 ? static_cast<std::size_t>(at) : 0;
+}
+
+void PixelColumns::add_in(std::size_t k, float y) {
   Column& c = cols_[k];
   if (!c.taken) {
     c = Column{y, y, true, true};
@@ -36,6 +35,8 @@ void PixelColumns::add(double x, float y) {
 
 std::vector<PixelSpan> PixelColumns::spans() const {
   std::vector<PixelSpan> out;
+  out.reserve(static_cast<std::size_t>(
+      std::count_if(cols_.begin(), cols_.end(), [](const Column& c) { return c.taken; })));
   for (std::size_t k = 0; k < cols_.size(); ++k) {
     const Column& c = cols_[k];
     if (!c.taken) continue;

@@ -4,6 +4,7 @@
 // spike one value wide shows as clearly as it would with every value drawn.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace quintrel {
@@ -20,7 +21,11 @@ class PixelColumns {
  public:
   PixelColumns(double x0, double x1, int columns);
   /// Takes one value at `x`; an x outside [x0, x1] goes to the nearest end column.
-  void add(double x, float y);
+  void add(double x, float y) { add_in(column_of(x), y); }
+  /// The column of `x`, as add() places it (columns over the same range share it).
+  std::size_t column_of(double x) const;
+  /// Takes one value in column `k`, from column_of().
+  void add_in(std::size_t k, float y);
   /// The columns that took a value, left to right.
   std::vector<PixelSpan> spans() const;
   int columns() const { return static_cast<int>(cols_.size()); }

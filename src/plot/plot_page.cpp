@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "columns/channel_table.h"
 #include "platform/stop.h"
@@ -117,8 +118,8 @@ std::string PlotPage::kind_unit(const std::string& kind) const {
 }
 
 // The traces' own axes follow from the extremes their columns kept.
-TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title) const {
-  TimePanel panel = file.time;
+TimePanel PlotPage::time_panel(PlottedFile& file, const std::string& title) const {
+  TimePanel panel = std::move(file.time);
   panel.title = title;
   panel.file = file.name;
   int most = panel.traces.size() <= 6 ? 4 : 3;
@@ -143,8 +144,8 @@ TimePanel PlotPage::time_panel(const PlottedFile& file, const std::string& title
   return panel;
 }
 
-SpectrumPanel PlotPage::spectrum_panel(const PlottedFile& file, const std::string& title) const {
-  SpectrumPanel panel = file.spectrum;
+SpectrumPanel PlotPage::spectrum_panel(PlottedFile& file, const std::string& title) const {
+  SpectrumPanel panel = std::move(file.spectrum);
   panel.title = title;
   panel.file = file.name;
   panel.unit = file.kind + " (" + kind_unit(file.kind) + ")";
@@ -259,7 +260,8 @@ void PlotPage::write(const std::string& infile, int nVol, int ktest) {
   run_.units.writer(lu_out_).put(out);
   int panels = 0;
   Progress progress(run_.console, page);
-  for (const PlottedFile& file : notes_.files) {
+  // Each panel goes to the page as it is drawn.
+  for (PlottedFile& file : notes_.files) {
     progress.step(file.name, panels, static_cast<long long>(notes_.files.size()));
     std::string title = kind_title(file.kind) + ", " + kind_unit(file.kind) + " - " + file.name;
     out.clear();

@@ -36,8 +36,8 @@ class PlotPage {
   void write(const std::string& infile, int nVol, int ktest);
 
  private:
-  TimePanel time_panel(const PlottedFile& file, const std::string& title) const;
-  SpectrumPanel spectrum_panel(const PlottedFile& file, const std::string& title) const;
+  TimePanel time_panel(PlottedFile& file, const std::string& title) const;
+  SpectrumPanel spectrum_panel(PlottedFile& file, const std::string& title) const;
   /// The channel table's facts of the column headed `heading` in a file of `kind`.
   const KindFacts* table_facts(const std::string& kind, const std::string& heading) const;
   std::string kind_unit(const std::string& kind) const;

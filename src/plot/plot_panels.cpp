@@ -35,13 +35,14 @@ Axis announced_axis(const TimeSpan& times) {
   return linear_axis(std::min(first, last), std::max(first, last), kTimeSteps);
 }
 
-}  // namespace
-
+// Cuts `line` at `widths` (see CellLayout) into `fields`, trimmed of blanks.
 void cut_fields(std::string_view line, const std::vector<int>& widths,
                 std::vector<std::string_view>& fields) {
   fields.clear();
   for_each_cell(line, widths, [&](int, std::string_view f) { fields.push_back(trim(f)); });
 }
+
+}  // namespace
 
 PlotPanels::PlotPanels(PlotNotes& notes) : notes_(notes) {}
 
@@ -114,27 +115,29 @@ void PlotPanels::line(std::string_view line, const TextReader& in) {
 }
 
 void PlotPanels::take_times(std::string_view line) {
-  cut_fields(line, row_, fields_);
+  // The row's time places all of its values: they share their pixel column.
   float t = 0, v = 0;
-  bool timed = number(fields_[0], t);
-  if (!again_) {
-    // A short line's time for the axis is what stands before the channels' fields.
-    float axis_t = t;
-    bool on_axis = timed;
-    if (line.size() < total_) {
-      on_axis = number(trim(line.substr(0, line.size() > rest_ ? line.size() - rest_ : 0)), axis_t);
-    }
-    if (on_axis) {
-      t_lo_ = std::min(t_lo_, static_cast<double>(axis_t));
-      t_hi_ = std::max(t_hi_, static_cast<double>(axis_t));
-    }
-  }
-  if (!timed) return;
-  for (std::size_t c = 0; c < columns_.size(); ++c) {
-    if (number(fields_[c + 1], v)) {
-      columns_[c].add(t, v);
+  bool timed = false;
+  std::size_t k = 0;
+  for_each_cell(line, row_, [&](int i, std::string_view f) {
+    if (i == 0) {
+      timed = number(trim(f), t);
+      if (timed && !columns_.empty()) k = columns_[0].column_of(t);
+    } else if (timed && number(trim(f), v)) {
+      columns_[static_cast<std::size_t>(i - 1)].add_in(k, v);
       placed_any_ = true;
     }
+  });
+  if (again_) return;
+  // A short line's time for the axis is what stands before the channels' fields.
+  float axis_t = t;
+  bool on_axis = timed;
+  if (line.size() < total_) {
+    on_axis = number(trim(line.substr(0, line.size() > rest_ ? line.size() - rest_ : 0)), axis_t);
+  }
+  if (on_axis) {
+    t_lo_ = std::min(t_lo_, static_cast<double>(axis_t));
+    t_hi_ = std::max(t_hi_, static_cast<double>(axis_t));
   }
 }
 

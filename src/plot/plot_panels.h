@@ -22,11 +22,6 @@ class Console;
 class Progress;
 class TextReader;
 
-/// Cuts `line` at `widths` (the extra characters of a long line go to the first field,
-/// missing ones are blanks) into `fields`, trimmed of blanks.
-void cut_fields(std::string_view line, const std::vector<int>& widths,
-                std::vector<std::string_view>& fields);
-
 /// Takes the panels into `notes`, one file at a time.
 class PlotPanels {
  public:

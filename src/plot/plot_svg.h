@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "plot/pixel_columns.h"
 #include "plot/axis_ticks.h"
+#include "plot/pixel_columns.h"
 
 namespace quintrel {
 

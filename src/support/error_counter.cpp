@@ -39,6 +39,8 @@ int ErrorCounter::nerrmsg(std::string_view text, int code, std::string_view wher
 }
 
 void ErrorCounter::fatal(std::string_view text, std::string_view where) {
+  // A failure the jobs handed over before met comes first.
+  run_.jobs->settle();
   count(text, kFatal, where);
   run_.log.error("*Terminating*");
   stop_run(" ");

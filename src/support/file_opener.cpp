@@ -190,6 +190,7 @@ int FileOpener::open_input(const Request& r, bool tried, std::unique_ptr<ByteSou
 // Read from the start; what is written goes after the existing content.
 int FileOpener::open_in_out(const Request& r) {
   int err = 0;
+  run_.jobs->creating(r.path, r.found);
   auto sink = run_.fs.open_write(r.path, true, err);
   refuse_if(err, r.name, r.path);
   auto source = sink ? run_.fs.open_read(r.path, err) : nullptr;
@@ -213,6 +214,7 @@ int FileOpener::open_append(const Request& r) {
     code = kOpenAppendCreated;
   }
   int err = 0;
+  run_.jobs->creating(r.path, r.found);
   auto sink = run_.fs.open_write(r.path, true, err);
   refuse_if(err, r.name, r.path);
   if (!sink) {
@@ -250,6 +252,7 @@ std::optional<int> FileOpener::open_output(const Request& r) {
   if (code != kOpenOk) return code;
 
   int err = 0;
+  run_.jobs->creating(r.path, r.found);
   auto sink = r.use == kTemporary ? run_.temporaries.create(r.path, err)
                                   : run_.fs.open_write(r.path, false, err);
   refuse_if(err, r.name, r.path);

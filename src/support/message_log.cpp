@@ -49,18 +49,28 @@ void MessageLog::say(std::string_view text) {
   }
 }
 
+void MessageLog::mesag(std::string_view text, int iwhere) {
+  run_.jobs->in_turn([this, line = std::string(text), iwhere] {
+    int w = iwhere;
+    mesag_ref(line, w);
+  });
+}
+
 void MessageLog::error(std::string_view text) {
-  Raised failure(error_);
-  mesag(text, 2);
+  run_.jobs->in_turn([this, line = std::string(text)] {
+    Raised failure(error_);
+    int w = 2;
+    mesag_ref(line, w);
+  });
 }
 
 void MessageLog::where(std::string_view text, bool failure) {
-  Raised uncut(whole_);
-  if (failure) {
-    error(text);
-  } else {
-    mesag(text, 2);
-  }
+  run_.jobs->in_turn([this, line = std::string(text), failure] {
+    Raised uncut(whole_);
+    Raised failing(failure ? error_ : whole_);  // whole_ is raised already
+    int w = 2;
+    mesag_ref(line, w);
+  });
 }
 
 void MessageLog::not_set_notice(bool full_stop) {

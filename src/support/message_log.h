@@ -16,11 +16,12 @@ class MessageLog {
   explicit MessageLog(Run& run) : run_(run) {}
   /// Writes `text` by destination mode `iwhere` (0 console, 1 log, 2 both, 3+ log;
   /// negative on the first call: the log unit is -iwhere). Commands "Set ktest", "Get lu".
-  void mesag(std::string_view text, int iwhere) { mesag_ref(text, iwhere); }
+  /// A message comes in its turn, after what the jobs handed over before it tell.
+  void mesag(std::string_view text, int iwhere);
   /// Writes a text that may be longer than a message holds as several messages,
   /// broken after commas, every one after the first indented by two blanks.
   void mesag_wrapped(std::string_view text, int iwhere);
-  /// The same as mesag; the command "Get lu" writes the log unit into `iwhere`.
+  /// The same as mesag, at once; the command "Get lu" writes the log unit into `iwhere`.
   void mesag_ref(std::string_view text, int& iwhere);
   /// A message that tells why the run fails: to the log and both, its console part on
   /// the error stream.

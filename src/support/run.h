@@ -20,6 +20,7 @@
 #include "support/message_log.h"
 #include "support/output_files.h"
 #include "support/run_report.h"
+#include "support/sequencer/jobs.h"
 #include "support/temporary_files.h"
 #include "support/unit_table.h"
 
@@ -60,6 +61,10 @@ struct Run {
   /// Where a reading hands the headers and values; none when null, for a conversion,
   /// which writes files instead.
   RecordSink* sink = nullptr;
+  InTurnJobs in_turn_jobs;
+  /// Where the conversion hands its jobs, and what orders the run's words with them:
+  /// everything in turn unless a conversion sets another while it lasts.
+  Jobs* jobs = &in_turn_jobs;
 
   /// The signal that asked the run to stop, 0 while none did.
   int interrupted() const { return interrupt ? interrupt->signal() : 0; }

@@ -40,6 +40,14 @@ TextWriter& UnitTable::writer(int lu) {
   return *u.writer;
 }
 
+std::unique_ptr<TextWriter> UnitTable::take_writer(int lu) {
+  writer(lu);  // a unit open for writing, or the run ends
+  auto it = units_.find(lu);
+  std::unique_ptr<TextWriter> w = std::move(it->second.writer);
+  units_.erase(it);
+  return w;
+}
+
 void UnitTable::close(int lu) {
   auto it = units_.find(lu);
   if (it == units_.end()) return;

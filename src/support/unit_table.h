@@ -20,6 +20,9 @@ class UnitTable {
   /// The reader of a unit open for reading; any other unit ends the run.
   TextReader& reader(int lu);
   TextWriter& writer(int lu);
+  /// Takes the writer of a unit open for writing and frees the unit; the file stays open
+  /// in the writer's hands.
+  std::unique_ptr<TextWriter> take_writer(int lu);
   /// Closes a unit, saving what was written; closing a unit that is not open does nothing.
   void close(int lu);
   /// Closes every unit, saving what was written.

@@ -1,16 +1,23 @@
-// Over the real file system a run shares its work with helper threads: the rows
-// of a column file are filled side by side and files are saved behind the run.
-// A conversion must come out exactly as a run on one thread gives it: the same
-// files and the same console, also when the input is cut inside a block or goes
-// wrong after long blocks.
+// Over the real file system a run shares its work with helper threads: blocks
+// are copied to their temporary files and film channels converted to their pair
+// files by helpers reading the input again, and files are saved behind the run.
+// A conversion must come out exactly as the run in turn ("--inline") gives it:
+// the same files and the same console, also when the input is cut inside a
+// block, a pair is bad, an output cannot be written or goes wrong after long
+// blocks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "doubles/faulty_file_system.h"
 #include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
+#include "platform/interrupt.h"
 #include "testing/in_process.h"
 #include "testing/test_support.h"
 #include "testing/volume_files.h"
@@ -23,14 +30,20 @@ struct Runs {
   std::map<std::string, std::string> helped_files, in_turn_files;
 };
 
-// Converts `input` twice: over the real file system, where helpers share the work,
-// and through the counting wrapper, whose files serve one thread only, so that
-// everything is done in turn. With `earlier`, that file is converted first in both
-// folders, so that the conversion meets the files of a run before.
-Runs convert_both(const std::string& name, const std::string& input,
-                  const std::string& earlier = "", const std::vector<std::string>& extra = {}) {
+// Converts `input` twice over the real file system (or `wrap` over it): with helpers
+// sharing the work, and in turn. With `earlier`, that file is converted first in
+// both folders, so that the conversion meets the files of a run before.
+Runs convert_both(
+    const std::string& name, const std::string& input, const std::string& earlier = "",
+    const std::vector<std::string>& extra = {},
+    const std::function<InProcessResult(FileSystem&, const std::vector<std::string>&)>& wrap = {}) {
   std::vector<std::string> words = {name, "overwrite"};
   words.insert(words.end(), extra.begin(), extra.end());
+  std::vector<std::string> in_turn = words;
+  in_turn.push_back("--inline");
+  auto convert = [&](FileSystem& fs, const std::vector<std::string>& w) {
+    return wrap ? wrap(fs, w) : run_in_process(fs, w);
+  };
   Runs r;
   ScratchDir a, b;
   if (!earlier.empty()) {
@@ -43,11 +56,10 @@ Runs convert_both(const std::string& name, const std::string& input,
   a.write(name, input);
   b.write(name, input);
   RealFileSystem real_a(a.path());
-  r.helped = run_in_process(real_a, words);
+  r.helped = convert(real_a, words);
   r.helped_files = read_tree(a.path());
   RealFileSystem real_b(b.path());
-  FaultyFileSystem counted(real_b);
-  r.in_turn = run_in_process(counted, words);
+  r.in_turn = convert(real_b, in_turn);
   r.in_turn_files = read_tree(b.path());
   return r;
 }
@@ -231,6 +243,124 @@ TEST(BlockHelpers, EveryCutOfTheFilmExampleComesOutAsInTurn) {
     std::string what = "cut at byte " + std::to_string(cut);
     expect_same(r, what.c_str(), r.in_turn.status);
     ASSERT_FALSE(::testing::Test::HasFailure()) << what;
+  }
+}
+
+// The real file system, but every write to the file `full` fails as on a full disk,
+// and the stop request `stop` is raised when the file `stop_at` is created. Its
+// sinks share nothing, so that helpers may write them.
+class FullOrStopped : public ForwardingFileSystem {
+ public:
+  FullOrStopped(FileSystem& inner, std::string full, std::string stop_at = "")
+      : ForwardingFileSystem(inner), full_(std::move(full)), stop_at_(std::move(stop_at)) {}
+  struct Stopped : Interrupt {
+    std::atomic<int> sig{0};
+    int signal() const override { return sig.load(); }
+  } stop;
+  std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override {
+    return wrapped(path, inner().open_write(path, append, err));
+  }
+  std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override {
+    return wrapped(path, inner().create_new(path, err));
+  }
+
+ private:
+  class FullSink : public ByteSink {
+   public:
+    explicit FullSink(std::unique_ptr<ByteSink> inner) : inner_(std::move(inner)) {}
+    bool write(const char*, std::size_t) override { return false; }
+    bool close() override { return inner_->close(); }
+    bool close_unfinished() override { return inner_->close_unfinished(); }
+    int error() const override { return ENOSPC; }
+    bool writes_on_any_thread() const override { return true; }
+
+   private:
+    std::unique_ptr<ByteSink> inner_;
+  };
+  std::unique_ptr<ByteSink> wrapped(const std::string& path, std::unique_ptr<ByteSink> sink) {
+    if (path == stop_at_) stop.sig = SIGINT;
+    if (!sink || path != full_) return sink;
+    return std::make_unique<FullSink>(std::move(sink));
+  }
+  std::string full_, stop_at_;
+};
+
+// A file that cannot be written ends the run with its message, in its turn: a helper's
+// block or pair file, or a file of the run's after the helpers' files.
+TEST(BlockHelpers, AnOutputThatCannotBeWrittenComesOutAsInTurn) {
+  std::vector<ChannelSpec> v2 = {v2_channel(1, 3001), v2_channel(2, 2999), v2_channel(12, 4000)};
+  std::vector<ChannelSpec> film = {v1_film_channel(1, 20000), v1_film_channel(2, 9001),
+                                   v1_film_channel(3, 3000), v1_film_channel(4, 3000)};
+  struct Case {
+    const char* name;
+    std::string input, full;
+  } cases[] = {
+      {"quake.v2", volume_file(v2), "V_chn.002"},    {"quake.v2", volume_file(v2), "A_chn.001"},
+      {"quake.v2", volume_file(v2), "Chn012v2.Hdr"}, {"quake.v2", volume_file(v2), "quake.vel"},
+      {"film.v1", volume_file(film), "film.002"},    {"film.v1", volume_file(film), "Chn003v1.Hdr"},
+  };
+  for (const Case& c : cases) {
+    Runs r = convert_both(c.name, c.input, "", {},
+                          [&](FileSystem& fs, const std::vector<std::string>& words) {
+                            FullOrStopped full(fs, c.full);
+                            return run_in_process(full, words);
+                          });
+    expect_same(r, (std::string(c.name) + " with " + c.full + " full").c_str(), 1);
+    EXPECT_NE(r.helped.console.find(c.full), std::string::npos) << c.full;
+  }
+}
+
+// A stop asked for while helpers work leaves what a stop in turn could leave: the
+// files it keeps are whole, the film channels' pair files are those of the first
+// channels, and no temporary file stays.
+TEST(BlockHelpers, AStopWhileHelpersWorkLeavesWhatAStopInTurnCouldLeave) {
+  std::vector<ChannelSpec> film, v2;
+  for (int chn = 1; chn <= 12; ++chn) film.push_back(v1_film_channel(chn, 3000));
+  for (int chn = 1; chn <= 8; ++chn) v2.push_back(v2_channel(chn, 4000));
+  struct Case {
+    const char* name;
+    std::string input, stop_at;
+    const char* pairs;  // the prefix of the pair files; none for V2
+  } cases[] = {
+      {"film.v1", volume_file(film), "Chn006v1.Hdr", "film."},
+      {"film.v1", volume_file(film), "film.009", "film."},
+      {"quake.v2", volume_file(v2), "Chn005v2.Hdr", nullptr},
+  };
+  for (const Case& c : cases) {
+    ScratchDir whole_dir;
+    whole_dir.write(c.name, c.input);
+    RealFileSystem whole_fs(whole_dir.path());
+    ASSERT_EQ(run_in_process(whole_fs, {c.name, "--inline"}).status, 0);
+    std::map<std::string, std::string> whole = read_tree(whole_dir.path());
+    for (bool helped : {true, false}) {
+      std::string what = std::string(c.name) + " stopped at " + c.stop_at +
+                         (helped ? " with helpers" : " in turn");
+      ScratchDir dir;
+      dir.write(c.name, c.input);
+      RealFileSystem real(dir.path());
+      FullOrStopped fs(real, "", c.stop_at);
+      std::vector<std::string> words = {c.name};
+      if (!helped) words.push_back("--inline");
+      InProcessResult run = run_in_process(fs, words, "", &fs.stop);
+      EXPECT_EQ(run.status, 128 + SIGINT) << what << "\n" << run.console;
+      std::vector<std::string> log = split_lines(dir.read("quintrel.log"));
+      ASSERT_FALSE(log.empty()) << what;
+      EXPECT_EQ(log.back().rfind("Interrupted by SIGINT", 0), 0u) << what << ": " << log.back();
+      std::map<std::string, std::string> left = read_tree(dir.path());
+      int pair_files = 0;
+      for (const auto& [file, bytes] : left) {
+        if (file == "quintrel.log") continue;
+        EXPECT_FALSE(matches_pattern(file, "?_chn.???")) << what << ": " << file << " stays";
+        auto it = whole.find(file);
+        ASSERT_NE(it, whole.end()) << what << ": " << file;
+        EXPECT_TRUE(it->second == bytes) << what << ": " << file << " is not whole";
+        if (c.pairs && file.rfind(c.pairs, 0) == 0 && file != c.name) ++pair_files;
+      }
+      for (int chn = 1; chn <= pair_files; ++chn) {
+        std::string pair = std::string(c.pairs) + (chn < 10 ? "00" : "0") + std::to_string(chn);
+        EXPECT_EQ(left.count(pair), 1u) << what << ": the pair files are not the first ones";
+      }
+    }
   }
 }
 
