@@ -58,11 +58,18 @@ void RunExtras::opened(const std::string& path) {
 }
 
 void RunExtras::finished(const FinishedFile& file) {
-  // A film channel's pairs give its peaks; its row is the last, the channel just read.
-  KindFacts* pairs = file.kind == "pairs" && table_ && !table_->empty()
-                         ? &table_->row(table_->rows().size() - 1).kind("pairs")
-                         : nullptr;
+  // A film channel's pairs give its peaks, to the row of its station: its file may be
+  // finished after later channels were read.
+  KindFacts* pairs = file.kind == "pairs" ? station_facts(file.station) : nullptr;
   if (csv_ || workbook_ || pairs || plot_.wanted) read_back(file, pairs);
+}
+
+KindFacts* RunExtras::station_facts(int station) {
+  if (!table_) return nullptr;
+  for (std::size_t i = table_->rows().size(); i-- > 0;) {
+    if (table_->rows()[i].station == station) return &table_->row(i).kind("pairs");
+  }
+  return nullptr;
 }
 
 TextReader& RunExtras::open_back(const std::string& name, const std::string& why) {

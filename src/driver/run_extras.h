@@ -45,6 +45,8 @@ class RunExtras : public RunListener {
  private:
   void read_back(const FinishedFile& file, KindFacts* pairs);
   TextReader& open_back(const std::string& name, const std::string& why);
+  /// The "pairs" facts of the row of `station`; null without a table or such a row.
+  KindFacts* station_facts(int station);
   Run& run_;
   ChannelTable* kept_;
   ChannelTable own_;

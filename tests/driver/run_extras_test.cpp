@@ -84,6 +84,29 @@ TEST(RunExtrasTest, AFinishedFileIsReadBackOnceBetweenTheExtras) {
   }
 }
 
+// Pair files finished out of the order their channels were read (by helpers) give their
+// peaks to their own channels' rows.
+TEST(RunExtrasTest, APairFileFinishedLateGivesItsOwnChannelItsPeaks) {
+  MemoryRun m;
+  ChannelTable table;
+  RunExtras extras(m.run, &table);
+  extras.take_words(false, "", "", 0);
+  table.add(3, 1, "CHAN 3").kind("pairs");
+  table.add(5, 1, "CHAN 5").kind("pairs");
+  m.fs.files()["f.005"] = lf({"       Time  v1Achn005", "      0.000      2.500"});
+  m.fs.files()["f.003"] = lf({"       Time  v1Achn003", "      0.010     -1.250"});
+  for (int station : {5, 3}) {
+    std::string name = "f.00" + std::to_string(station);
+    m.run.news.finished(FinishedFile{name, "pairs", CellLayout{{11, 11}, {11, 11}}, station});
+  }
+  const KindFacts& three = *table.rows()[0].find("pairs");
+  const KindFacts& five = *table.rows()[1].find("pairs");
+  EXPECT_NEAR(three.peak_value, -1.25, 1e-6);
+  EXPECT_EQ(three.peak_column, "v1Achn003");
+  EXPECT_NEAR(five.peak_value, 2.5, 1e-6);
+  EXPECT_EQ(five.peak_column, "v1Achn005");
+}
+
 TEST(RunExtrasTest, APairFileGivesItsChannelsPeaksFromTheSameReading) {
   MemoryRun m;
   ChannelTable table;
