@@ -102,8 +102,6 @@ SpooledFile::SpooledFile(FileSystem& fs, std::string path, std::shared_ptr<Spool
       budget_(std::move(budget)),
       bytes_(std::make_shared<Pieces>(budget_)) {}
 
-SpooledFile::~SpooledFile() = default;
-
 std::unique_ptr<ByteSink> SpooledFile::writer(const std::shared_ptr<SpooledFile>& self) {
   return std::make_unique<SpoolSink>(self);
 }
@@ -146,17 +144,8 @@ int SpooledFile::error() const {
 bool SpooledFile::spill() {
   disk_ = written(fs_, path_, *bytes_, err_);
   state_ = disk_ ? State::kSpilled : State::kFailed;
-  release();
-  return disk_ != nullptr;
-}
-
-void SpooledFile::release() {
   bytes_.reset();
-}
-
-bool SpooledFile::spilled() const {
-  std::lock_guard<std::mutex> lock(m_);
-  return state_ == State::kSpilled;
+  return disk_ != nullptr;
 }
 
 std::unique_ptr<ByteSource> SpooledFile::open_read(int& err) {
@@ -181,7 +170,7 @@ void SpooledFile::drop() {
     fs_.remove(path_);
   }
   state_ = State::kGone;
-  release();
+  bytes_.reset();
 }
 
 void SpooledFile::keep() {
@@ -191,7 +180,7 @@ void SpooledFile::keep() {
   std::unique_ptr<ByteSink> sink = written(fs_, path_, *bytes_, err);
   if (sink && !sink->close()) fs_.remove(path_);
   state_ = State::kGone;
-  release();
+  bytes_.reset();
 }
 
 }  // namespace quintrel

@@ -40,7 +40,6 @@ class SpoolBudget {
 class SpooledFile {
  public:
   SpooledFile(FileSystem& fs, std::string path, std::shared_ptr<SpoolBudget> budget);
-  ~SpooledFile();
   SpooledFile(const SpooledFile&) = delete;
   SpooledFile& operator=(const SpooledFile&) = delete;
 
@@ -54,8 +53,6 @@ class SpooledFile {
   /// Writes what memory holds to its own file, as written so far (nothing when it is there
   /// already); a failure leaves no file. What its writer writes from now on is dropped.
   void keep();
-  /// Whether its bytes are in its own file rather than in memory.
-  bool spilled() const;
   const std::string& path() const { return path_; }
 
   /// The bytes of the file while they are in memory (defined where they are written).
@@ -68,18 +65,16 @@ class SpooledFile {
   bool close(bool finished);
   int error() const;
   /// Moves the bytes held to the file and the writing there; false, and no file there,
-  /// when it could not.
+  /// when it could not. The held bytes are given back either way.
   bool spill();
-  /// Gives the held bytes back: readers open keep them until they go.
-  void release();
 
   FileSystem& fs_;
   const std::string path_;
   std::shared_ptr<SpoolBudget> budget_;
   mutable std::mutex m_;
   State state_ = State::kHeld;
-  bool writing_ = true;  // its writer has not closed it
-  std::shared_ptr<Pieces> bytes_;
+  bool writing_ = true;             // its writer has not closed it
+  std::shared_ptr<Pieces> bytes_;   // while held; readers open keep them until they go
   std::unique_ptr<ByteSink> disk_;  // the writer's, once spilled
   int err_ = 0;
 };
