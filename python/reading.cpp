@@ -19,10 +19,10 @@ namespace {
 constexpr const char* kKinds[] = {"acc", "vel", "dis"};
 constexpr const char* kSpectra[] = {"Sa", "Sv", "Sd", "PSV"};
 
-template <typename T, typename A>
-py::array_t<T> take_array(std::vector<T, A>&& values, std::vector<py::ssize_t> shape) {
-  auto* owned = new std::vector<T, A>(std::move(values));
-  py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<T, A>*>(p); });
+template <typename T>
+py::array_t<T> take_array(std::vector<T>&& values, std::vector<py::ssize_t> shape) {
+  auto* owned = new std::vector<T>(std::move(values));
+  py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
   std::vector<py::ssize_t> strides(shape.size());
   py::ssize_t stride = sizeof(T);
   for (std::size_t i = shape.size(); i-- > 0;) {
@@ -32,8 +32,8 @@ py::array_t<T> take_array(std::vector<T, A>&& values, std::vector<py::ssize_t> s
   return py::array_t<T>(shape, strides, owned->data(), owner);
 }
 
-template <typename T, typename A>
-py::array_t<T> take_array(std::vector<T, A>&& values) {
+template <typename T>
+py::array_t<T> take_array(std::vector<T>&& values) {
   py::ssize_t n = static_cast<py::ssize_t>(values.size());
   return take_array(std::move(values), {n});
 }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "columns/channel_peaks.h"
@@ -20,35 +19,13 @@ namespace quintrel {
 class ChannelTable;
 struct KindFacts;
 
-/// Allocates values without setting them first: a block's array is sized from its
-/// count and then filled, each value once.
-template <typename T>
-struct UnsetValues : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UnsetValues<U>;
-  };
-  UnsetValues() = default;
-  template <typename U>
-  UnsetValues(const UnsetValues<U>&) {}
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0) {
-      ::new (static_cast<void*>(p)) U;
-    } else {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-  }
-};
-using Values = std::vector<double, UnsetValues<double>>;
-
 struct ChannelValues {
   int nVol = 0;
   bool film = false;
   ChannelHeaders headers;
   int ntxt = 0, nrhdr = 0;
   // V1 and V2: acceleration, velocity, displacement; a film channel's times.
-  std::array<Values, 3> values;
+  std::array<std::vector<double>, 3> values;
   std::array<int, 3> counts{};
   std::array<float, 3> steps{};
   std::array<bool, 3> present{};
@@ -79,7 +56,7 @@ class RecordArrays : public RecordSink {
 
  private:
   KindFacts* facts(std::string_view kind);
-  Values* block_ = nullptr;
+  std::vector<double>* block_ = nullptr;
   std::size_t filled_ = 0;  // values of the block taken so far
   ChannelTable* table_;
   KindFacts* facts_ = nullptr;  // of the block being read

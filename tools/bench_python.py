@@ -90,7 +90,7 @@ def main():
         t_loadtxt = median_time(lambda: [np.loadtxt(c, skiprows=1) for c in columns], a.runs)
         print(f"3-channel V2 ({size:.1f} MB): read() {t_small * 1e3:.1f} ms (goal < 10), "
               f"numpy.loadtxt of its column files {t_loadtxt * 1e3:.0f} ms, "
-              f"{t_loadtxt / t_small:.0f}x (goal >= 5)")
+              f"{t_loadtxt / t_small:.1f}x (goal >= 5)")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "platform/forwarding_file_system.h"
 #include "spectra/v3_builder.h"
 #include "support/run.h"
+#include "testing/test_support.h"
 #include "testing/volume_files.h"
 
 namespace quintrel::testing {
@@ -169,6 +170,35 @@ TEST(SpooledTemporaries, TheFolderEndsAsWithoutThem) {
     EXPECT_EQ(temps, c.temporaries_left) << c.what;
     EXPECT_EQ(disk.temporaries_made, c.name == "quake.v2" ? 6 : 2) << c.what;
     EXPECT_EQ(held.temporaries_made, c.made_on_disk) << c.what;
+  }
+}
+
+// Helper threads copy the blocks to their temporary files side by side, and those that
+// outgrow the budget spill there while the run goes on; the real file system, which
+// serves such spills.
+TEST(SpooledTemporaries, FilesSpilledByHelperThreadsEndAsWithoutThem) {
+  for (bool second_ends : {true, false}) {
+    std::map<std::string, std::string> folders[2];
+    std::string consoles[2];
+    int statuses[2] = {-1, -1};
+    for (int held = 0; held < 2; ++held) {
+      ScratchDir dir;
+      dir.write("quake.v2", v2_input(second_ends));
+      RealFileSystem fs(dir.path());
+      std::ostringstream out;
+      std::istringstream in;
+      Console console(out, out, in);
+      FixedClock clock(DateTime{1994, 1, 17, 4, 30, 55});
+      std::vector<std::string> words{"quake.v2"};
+      statuses[held] = run_quintrel(words, console, fs, clock, nullptr, held ? 7 * kPiece : 0);
+      consoles[held] = out.str();
+      folders[held] = read_tree(dir.path());
+    }
+    EXPECT_EQ(statuses[1], statuses[0]) << second_ends;
+    EXPECT_EQ(consoles[1], consoles[0]) << second_ends;
+    EXPECT_EQ(names_of(folders[1]), names_of(folders[0])) << second_ends;
+    EXPECT_TRUE(folders[1] == folders[0]) << second_ends << ": a file's bytes differ";
+    EXPECT_EQ(folders[1].count("V_chn.002"), second_ends ? 0u : 1u);
   }
 }
 
