@@ -99,11 +99,14 @@ std::unique_ptr<ByteSource> Sequencer::reopen(const TextReader& in, long long of
 
 void Sequencer::hand_over(TextReader& in, FileJob job) {
   release_done();
-  while (entries_.size() >= in_flight_) release_front();
+  while (entries_.size() >= kMostPending) release_front();
   auto e = std::make_unique<Entry>();
   e->files.push_back(job.out->name());
+  // With every helper's hands full, the run does the job itself rather than wait.
+  std::size_t ahead = 0;
+  for (const auto& p : entries_) ahead += p->in ? 1 : 0;
   std::unique_ptr<ByteSource> again;
-  if (job.lines >= kLinesForHelper && job.out->writes_on_any_thread()) {
+  if (ahead < in_flight_ && job.lines >= kLinesForHelper && job.out->writes_on_any_thread()) {
     again = reopen(in, job.offset);
   }
   if (!again && entries_.empty()) {
@@ -119,6 +122,7 @@ void Sequencer::hand_over(TextReader& in, FileJob job) {
     } catch (...) {
       e->failure = [why = std::current_exception()] { std::rethrow_exception(why); };
     }
+    e->job = FileJob();  // its file saved as far as it got, its buffer given back
     bool failed = static_cast<bool>(e->failure);
     entries_.push_back(std::move(e));
     if (failed) settle();

@@ -41,6 +41,8 @@ class Sequencer final : public Jobs {
 
   /// Stretches of fewer lines are done in turn: a helper would not pay for itself.
   static constexpr std::size_t kLinesForHelper = 256;
+  /// Jobs unreleased at most, those the run did itself included.
+  static constexpr std::size_t kMostPending = 64;
   /// The blocks a job's file is saved in: small, as every job in flight holds one.
   static constexpr std::size_t kJobBlock = 1 << 14;
 
@@ -54,7 +56,7 @@ class Sequencer final : public Jobs {
   void undo_all();
   Run& run_;
   std::size_t helpers_;
-  std::size_t in_flight_;  // jobs unreleased at most: each holds its buffers
+  std::size_t in_flight_;  // jobs on helpers at most: each holds its buffers
   std::unique_ptr<JobPool> pool_;
   std::deque<std::unique_ptr<Entry>> entries_;
   bool releasing_ = false;  // what is told now comes in its turn
