@@ -79,16 +79,14 @@ std::string column_heading(std::string_view avd, std::span<const int> chnlist) {
   return heading_cells(avd, chnlist, nullptr);
 }
 
-// Fills every channel's fields of the rows laid out in `buf`, one channel at a time, so
-// that each temporary file is read in runs. A file that ends (or fails) early ends the
-// run as reading row by row would: the rows before the first missing field in row order
-// are kept whole, that row up to the field, and that field's file is named (a later
-// channel reads only the rows before it). Returns the bytes of `buf` to keep: all of
-// them, or those before the first missing field, whose failure fail() then reports.
-std::size_t ColumnFileWriter::fill_rows(std::string& buf, int rows, std::span<const int> nwidth) {
-  char* base = buf.data();
+// Fills the fields of channels [c0, c1) in the rows laid out at `base`, one channel
+// at a time, so that each temporary file is read in runs. Reports the first field in
+// row order that could not be filled: its row, its channel, and the read failure (none
+// when its file just ended); a later channel reads only the rows before it.
+ColumnFileWriter::Gap ColumnFileWriter::fill_channels(char* base, std::size_t c0, std::size_t c1,
+                                                      int rows, std::span<const int> nwidth) {
   Gap gap{rows, kNoGap, nullptr};
-  for (std::size_t i = 0; i < nwidth.size() && gap.row > 0; ++i) {
+  for (std::size_t i = c0; i < c1 && gap.row > 0; ++i) {
     TextReader& in = *readers_[i];
     std::size_t w = static_cast<std::size_t>(nwidth[i]);
     char* at = base + cols_[i];
@@ -113,6 +111,30 @@ std::size_t ColumnFileWriter::fill_rows(std::string& buf, int rows, std::span<co
       continue;
     }
     if (r < gap.row) gap = Gap{r, i, nullptr};
+  }
+  return gap;
+}
+
+// Fills every channel's fields of the rows laid out in `buf`, in groups of channels side
+// by side when the call allows it. A file that ends (or fails) early ends the run as
+// reading row by row would: the rows before the first missing field in row order are
+// kept whole, that row up to the field, and that field's file is named. Returns the
+// bytes of `buf` to keep: all of them, or those before the first missing field, whose
+// failure fail() then reports.
+std::size_t ColumnFileWriter::fill_rows(std::string& buf, int rows, std::span<const int> nwidth) {
+  char* base = buf.data();
+  std::size_t nchns = nwidth.size();
+  Gap gap{rows, kNoGap, nullptr};
+  if (groups_ <= 1) {
+    gap = fill_channels(base, 0, nchns, rows, nwidth);
+  } else {
+    gaps_.assign(groups_, Gap{rows, kNoGap, nullptr});
+    ways_.each(groups_, [&](std::size_t g) {
+      gaps_[g] = fill_channels(base, nchns * g / groups_, nchns * (g + 1) / groups_, rows, nwidth);
+    });
+    for (const Gap& g : gaps_) {
+      if (g.row < gap.row || (g.row == gap.row && g.chn < gap.chn)) gap = g;
+    }
   }
   gap_ = gap;
   if (gap.chn == kNoGap) return buf.size();
@@ -156,8 +178,15 @@ int ColumnFileWriter::lay_out(std::span<const int> nwidth) {
     cols_.push_back(fields_);
     fields_ += static_cast<std::size_t>(w);
   }
-  return static_cast<int>(
-      std::clamp<std::size_t>(TextWriter::kFlushAt / (fields_ + 10), 1, 1 << 20));
+  // Side by side only where every reader may be read away from the run's own thread.
+  groups_ = 1;
+  if (ways_.ways > 1 && ways_.each && nwidth.size() >= 2 &&
+      std::all_of(readers_.begin(), readers_.end(),
+                  [](TextReader* r) { return r->source().reads_on_any_thread(); })) {
+    groups_ = std::min(ways_.ways, nwidth.size());
+  }
+  std::size_t run_bytes = groups_ > 1 ? kSideBySideRun : TextWriter::kFlushAt;
+  return static_cast<int>(std::clamp<std::size_t>(run_bytes / (fields_ + 10), 1, 1 << 20));
 }
 
 // Rows j0 .. j0 + rows - 1 laid out at the end of `buf`: each its time, a blank, room

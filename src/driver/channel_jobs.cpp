@@ -2,9 +2,11 @@
 // file, knows where the stretch of the input it is written from begins and how
 // many lines it takes, and hands the job to the run's jobs, which do it at once
 // or on a helper while the splitter reads on.
+#include <algorithm>
 #include <memory>
 
 #include "driver/channel_splitter.h"
+#include "platform/shared_work.h"
 #include "platform/text_file.h"
 #include "support/run.h"
 #include "support/sequencer/sequencer.h"
@@ -14,6 +16,9 @@ namespace quintrel {
 namespace {
 
 constexpr std::size_t kPairLineWidth = 70;  // ten 7-character fields
+// Helpers that fill a column file's rows beside the run's own thread: the column files
+// are written one after another, so a few readers of temporary files keep one writer busy.
+constexpr std::size_t kFillHelpers = 6;
 
 }  // namespace
 
@@ -21,6 +26,11 @@ void ChannelSplitter::share_jobs(std::size_t helpers) {
   if (helpers == 0 || ktest_ >= 1 || run_.sink) return;  // trace lines show as they come
   sequencer_ = std::make_unique<Sequencer>(run_, helpers);
   run_.jobs = sequencer_.get();
+  fill_ = std::make_unique<SharedWork>();
+  fill_->set_helpers(std::min(helpers, kFillHelpers));
+  cols_.fill_side_by_side({fill_->threads(), [work = fill_.get()](std::size_t n, const auto& part) {
+                             work->run(n, part);
+                           }});
 }
 
 ChannelSplitter::~ChannelSplitter() {

@@ -13,6 +13,7 @@
 
 #include "columns/channel_table.h"
 #include "driver/v2_blocks.h"
+#include "platform/shared_work.h"
 #include "platform/stop.h"
 #include "support/fixed_io/fixed_io.h"
 #include "support/output_names.h"

@@ -23,6 +23,7 @@ namespace quintrel {
 
 struct Run;
 class Sequencer;
+class SharedWork;
 class TextReader;
 
 /// Reads the end-of-channel line from unit `lu`: true when it begins with `flag`;
@@ -42,7 +43,8 @@ class ChannelSplitter {
   ChannelSplitter(const ChannelSplitter&) = delete;
   ChannelSplitter& operator=(const ChannelSplitter&) = delete;
   /// The data files may be written by up to `helpers` threads while the splitter reads
-  /// on (none: in turn), as long as the splitter lives.
+  /// on, and a few of them fill the column files' rows (none: in turn), as long as the
+  /// splitter lives.
   void share_jobs(std::size_t helpers);
   /// Reads the input file open on `lu` channel by channel, then the files `more` in
   /// turn on the same unit, as if they followed it in one file.
@@ -121,6 +123,7 @@ class ChannelSplitter {
   ColumnFileWriter cols_;
   ChannelPeaks peaks_;
   std::size_t first_row_ = 0;             // the channel table's row of the first channel
+  std::unique_ptr<SharedWork> fill_;      // the column files' rows side by side
   std::unique_ptr<Sequencer> sequencer_;  // last: its jobs use the writers above
 };
 

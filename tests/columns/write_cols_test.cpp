@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "driver/run_extras.h"
+#include "platform/shared_work.h"
 #include "platform/stop.h"
 #include "testing/volume_files.h"
 
@@ -236,8 +238,9 @@ TEST(WriteColsTest, TemporaryFileEndingEarlyStops) {
   }
 }
 
-// Many channels are filled a share of them at a time; a file that ends early must still
-// stop the run at the first missing field in row order, keeping what comes before it.
+// Many channels are filled in groups side by side; a file that ends early must still
+// stop the run at the first missing field in row order, keeping what comes before it,
+// whichever group meets it and in whatever order the groups are done.
 TEST(WriteColsTest, ManyChannelsStopAtTheFirstMissingFieldInRowOrder) {
   constexpr int kChns = 12, kRows = 300;
   auto field = [](int chn, int row) {
@@ -260,47 +263,66 @@ TEST(WriteColsTest, ManyChannelsStopAtTheFirstMissingFieldInRowOrder) {
       {{{1, 5}, {12, 0}}, 12, 1},
       {{{5, 299}, {6, 299}, {11, 100}}, 11, 101},
   };
-  for (const Case& c : cases) {
-    MemoryRun m;
-    std::vector<int> chns, widths(kChns, 10);
-    std::string want = "    Time ";
-    for (int chn = 1; chn <= kChns; ++chn) {
-      chns.push_back(chn);
-      want += "   A_ch0" + std::string(chn < 10 ? "0" : "") + std::to_string(chn);
-      int lines = kRows;
-      for (auto [short_chn, n] : c.short_files) {
-        if (short_chn == chn) lines = n;
+  SharedWork helpers;
+  helpers.set_helpers(3);
+  const FillWays ways[] = {
+      {},
+      {4,
+       [](std::size_t n, const std::function<void(std::size_t)>& part) {
+         for (std::size_t g = n; g-- > 0;) part(g);  // the last group first
+       }},
+      {5,
+       [](std::size_t n, const std::function<void(std::size_t)>& part) {
+         for (std::size_t g = 0; g < n; ++g) part(g);
+       }},
+      {helpers.threads(),
+       [&helpers](std::size_t n, const std::function<void(std::size_t)>& part) {
+         helpers.run(n, part);
+       }},
+  };
+  for (const FillWays& way : ways)
+    for (const Case& c : cases) {
+      MemoryRun m;
+      std::vector<int> chns, widths(kChns, 10);
+      std::string want = "    Time ";
+      for (int chn = 1; chn <= kChns; ++chn) {
+        chns.push_back(chn);
+        want += "   A_ch0" + std::string(chn < 10 ? "0" : "") + std::to_string(chn);
+        int lines = kRows;
+        for (auto [short_chn, n] : c.short_files) {
+          if (short_chn == chn) lines = n;
+        }
+        std::string tmp;
+        for (int row = 1; row <= lines; ++row) tmp += field(chn, row) + "\n";
+        m.fs.files()["A_chn.0" + std::string(chn < 10 ? "0" : "") + std::to_string(chn)] = tmp;
       }
-      std::string tmp;
-      for (int row = 1; row <= lines; ++row) tmp += field(chn, row) + "\n";
-      m.fs.files()["A_chn.0" + std::string(chn < 10 ? "0" : "") + std::to_string(chn)] = tmp;
-    }
-    want += "\n";
-    int last = c.row ? c.row : kRows + 1;
-    for (int row = 1; row < last; ++row) {
-      want += time(row);
-      for (int chn = 1; chn <= kChns; ++chn) want += field(chn, row);
       want += "\n";
+      int last = c.row ? c.row : kRows + 1;
+      for (int row = 1; row < last; ++row) {
+        want += time(row);
+        for (int chn = 1; chn <= kChns; ++chn) want += field(chn, row);
+        want += "\n";
+      }
+      if (c.row) {
+        want += time(c.row);
+        for (int chn = 1; chn < c.chn; ++chn) want += field(chn, c.row);
+      }
+      ColumnFileWriter w(m.run);
+      w.fill_side_by_side(way);
+      std::string what;
+      try {
+        w.write_cols("q.v2", "A", kChns, chns, kRows, 0.01f, widths, 0);
+      } catch (const Stop& s) {
+        what = s.what();
+      }
+      m.run.units.drop_all();
+      std::string named = c.row ? "Error reading file \"A_chn.0" +
+                                      std::string(c.chn < 10 ? "0" : "") + std::to_string(c.chn) +
+                                      "\" at line " + std::to_string(c.row) + ": end of file"
+                                : "";
+      EXPECT_EQ(what, named) << way.ways << " ways";
+      EXPECT_EQ(m.file("q.acc"), want) << named << ", " << way.ways << " ways";
     }
-    if (c.row) {
-      want += time(c.row);
-      for (int chn = 1; chn < c.chn; ++chn) want += field(chn, c.row);
-    }
-    ColumnFileWriter w(m.run);
-    std::string what;
-    try {
-      w.write_cols("q.v2", "A", kChns, chns, kRows, 0.01f, widths, 0);
-    } catch (const Stop& s) {
-      what = s.what();
-    }
-    m.run.units.drop_all();
-    std::string named = c.row ? "Error reading file \"A_chn.0" +
-                                    std::string(c.chn < 10 ? "0" : "") + std::to_string(c.chn) +
-                                    "\" at line " + std::to_string(c.row) + ": end of file"
-                              : "";
-    EXPECT_EQ(what, named);
-    EXPECT_EQ(m.file("q.acc"), want) << named;
-  }
 }
 
 }  // namespace

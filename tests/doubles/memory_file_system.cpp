@@ -23,6 +23,7 @@ class StringSource : public ByteSource {
     return static_cast<long>(k);
   }
   int error() const override { return 0; }
+  bool reads_on_any_thread() const override { return true; }  // it reads its own copy
 
  private:
   std::string data_;
