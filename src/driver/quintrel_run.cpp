@@ -148,6 +148,7 @@ void convert(Run& run, const CommandLine& cl, const JoinedRecord& record, RunExt
   // The one decision on threads; the writers follow it, whatever the other words.
   ThreadPolicy policy = cl.in_turn ? ThreadPolicy::in_turn() : ThreadPolicy::for_machine();
   run.units.set_writes_behind(policy.helpers > 0);
+  run.temporaries.set_helpers(policy.helpers);
   if (Workbook* workbook = extras.workbook()) workbook->prepare();
   // The page's names are known from the start: a page that could not take its name is
   // refused before anything is converted.

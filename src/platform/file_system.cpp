@@ -12,13 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 
 #include "platform/fd_files.h"
 #include "platform/interrupt.h"
 
 namespace quintrel {
-
-namespace {
 
 // Output names match without regard to the case of ASCII letters, as the classic
 // outputs' names always did.
@@ -27,6 +26,8 @@ bool same_name_nocase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [&](char x, char y) { return lower(x) == lower(y); });
 }
+
+namespace {
 
 std::vector<std::string> split_path(const std::string& name) {
   std::vector<std::string> parts;
@@ -203,6 +204,25 @@ std::unique_ptr<ByteSource> RealFileSystem::open_read(const std::string& path, i
 
 bool RealFileSystem::remove(const std::string& path) {
   return ::unlink(full(path).c_str()) == 0;
+}
+
+void RealFileSystem::remove_all(const std::vector<std::string>& paths, std::size_t helpers) {
+  // Removing a file gives its pages back, which takes longer than the removal itself
+  // and goes on side by side for different files.
+  constexpr std::size_t kFew = 8, kMostThreads = 8;
+  std::size_t threads = std::min(kMostThreads, helpers + 1);
+  if (paths.size() < kFew || threads < 2) {
+    FileSystem::remove_all(paths, 0);
+    return;
+  }
+  std::vector<std::string> full_paths;
+  for (const std::string& p : paths) full_paths.push_back(full(p));
+  auto share = [&](std::size_t k) {
+    for (std::size_t i = k; i < full_paths.size(); i += threads) ::unlink(full_paths[i].c_str());
+  };
+  std::vector<std::jthread> others;
+  for (std::size_t k = 1; k < threads; ++k) others.emplace_back(share, k);
+  share(0);
 }
 
 bool RealFileSystem::rename(const std::string& from, const std::string& to, int& err) {

@@ -101,6 +101,12 @@ class FileSystem {
     return open_write(path, false, err);
   }
   virtual bool remove(const std::string& path) = 0;
+  /// Removes every file of `paths` (failures ignored), with up to `helpers` threads
+  /// besides the caller's where the system gains by it.
+  virtual void remove_all(const std::vector<std::string>& paths, std::size_t helpers) {
+    (void)helpers;
+    for (const std::string& p : paths) remove(p);
+  }
   /// The name the operating system knows `path` by, for a library that opens the file
   /// itself; empty where the files are not the system's (in memory).
   virtual std::string native_path(const std::string& path) {
@@ -139,6 +145,9 @@ std::string resolve_name(FileSystem& fs, const std::string& name, bool* found = 
 /// True when `name` matches `pattern` ("?" one character; letters in any case).
 bool matches_pattern(const std::string& name, const std::string& pattern);
 
+/// True when two names differ at most in the case of ASCII letters.
+bool same_name_nocase(std::string_view a, std::string_view b);
+
 /// Deletes the regular files of the current directory that match `pattern`; failures
 /// ignored.
 void delete_matching(FileSystem& fs, const std::string& pattern);
@@ -157,6 +166,7 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<ByteSink> open_write(const std::string& path, bool append, int& err) override;
   std::unique_ptr<ByteSink> create_new(const std::string& path, int& err) override;
   bool remove(const std::string& path) override;
+  void remove_all(const std::vector<std::string>& paths, std::size_t helpers) override;
   std::string native_path(const std::string& path) override { return full(path); }
   bool rename(const std::string& from, const std::string& to, int& err) override;
   NameKind kind_of(const std::string& path) override;

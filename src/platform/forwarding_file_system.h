@@ -31,6 +31,9 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.create_new(path, err);
   }
   bool remove(const std::string& path) override { return inner_.remove(path); }
+  void remove_all(const std::vector<std::string>& paths, std::size_t helpers) override {
+    inner_.remove_all(paths, helpers);
+  }
   std::string native_path(const std::string& path) override { return inner_.native_path(path); }
   bool rename(const std::string& from, const std::string& to, int& err) override {
     return inner_.rename(from, to, err);

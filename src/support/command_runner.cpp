@@ -14,9 +14,11 @@ int FileDeleter::run(std::string_view command) {
   if (lowered(c.substr(0, 4)) != "del ") return 1;
   std::string_view pattern = trim(c.substr(4));
   if (pattern.empty() || pattern.find('/') != std::string_view::npos) return 1;
+  std::vector<std::string> matching;
   for (const std::string& path : made_.temporaries()) {
-    if (matches_pattern(path, std::string(pattern))) temporaries_.remove(path);
+    if (matches_pattern(path, std::string(pattern))) matching.push_back(path);
   }
+  temporaries_.remove_all(matching);
   return 0;
 }
 

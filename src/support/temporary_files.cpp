@@ -62,6 +62,23 @@ void TemporaryFiles::remove(const std::string& path) {
   }
 }
 
+void TemporaryFiles::remove_all(const std::vector<std::string>& paths) {
+  std::vector<std::string> on_disk;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    for (const std::string& path : paths) {
+      auto it = files_.find(lowered(path));
+      if (it != files_.end()) {
+        it->second->drop();
+        files_.erase(it);
+      } else if (fs_.is_regular(path)) {
+        on_disk.push_back(path);
+      }
+    }
+  }
+  fs_.remove_all(on_disk, helpers_);
+}
+
 void TemporaryFiles::hand_over(const std::string& path) {
   std::lock_guard<std::mutex> lock(m_);
   auto it = files_.find(lowered(path));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/spooled_file.h"
@@ -43,6 +44,10 @@ class TemporaryFiles {
   std::unique_ptr<ByteSource> open_read(const std::string& path, int& err);
   /// Removes the temporary file `path`, spooled or a regular file on the disk.
   void remove(const std::string& path);
+  /// Removes the temporary files `paths` as remove() does, those on the disk side by side
+  /// by up to the helpers set (none at first).
+  void remove_all(const std::vector<std::string>& paths);
+  void set_helpers(std::size_t helpers) { helpers_ = helpers; }
   /// Puts the spooled file `path` in the folder as it stands and forgets it, for an
   /// output that is not a temporary file to take its name.
   void hand_over(const std::string& path);
@@ -55,7 +60,8 @@ class TemporaryFiles {
  private:
   FileSystem& fs_;
   std::shared_ptr<SpoolBudget> budget_;
-  mutable std::mutex m_;  // temporary files may be made and written on helper threads
+  mutable std::mutex m_;     // temporary files may be made and written on helper threads
+  std::size_t helpers_ = 0;  // see remove_all
   bool spooling_ = false;
   std::map<std::string, std::shared_ptr<SpooledFile>> files_;  // by the name lowered
 };

@@ -212,6 +212,27 @@ TEST(FileSystemTest, DeleteRemovesOnlyTheRunsOwnMatchingTemporaryFiles) {
   EXPECT_TRUE(fs.exists("sub/b_chn.001"));
 }
 
+// Many files are removed by helpers side by side: every one the run made, and nothing else.
+TEST(FileSystemTest, DeleteWithHelpersRemovesAllTheRunsTemporaryFilesAndNothingElse) {
+  ScratchDir dir;
+  OutputFiles made;
+  for (int i = 1; i <= 30; ++i) {
+    std::string n = (i < 10 ? "00" : "0") + std::to_string(i);
+    dir.write("A_chn." + n, "x");
+    made.add_temporary("A_chn." + n);
+    if (i % 7 == 0) dir.write("B_chn." + n, "x");  // the user's
+  }
+  made.add_temporary("A_chn.031");  // made, and gone already
+  RealFileSystem fs(dir.path());
+  TemporaryFiles temporaries(fs);
+  temporaries.set_helpers(3);
+  FileDeleter del(temporaries, made);
+  EXPECT_EQ(del.run("del ?_chn.???"), 0);
+  std::vector<std::string> left = fs.list_dir("");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"B_chn.007", "B_chn.014", "B_chn.021", "B_chn.028"}));
+}
+
 TEST(FileSystemTest, OutputNamesTakeTheFileNamePartOnly) {
   struct Case {
     const char* infile;
