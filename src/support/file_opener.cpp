@@ -117,9 +117,17 @@ void FileOpener::opnfil(int lu, std::string_view filnam, std::string_view mode, 
     // An input of the name as spelled needs no lookup: most are opened so, and a lookup
     // costs the system a question per name. Only a name not there as spelled is looked up.
     if (kind == "Input") opened = run_.fs.open_read(r.name, err);
+    // A temporary file the run made is found by the name it was made with: the column
+    // files read them under another spelling, and a lookup lists the whole folder.
+    std::string made;
+    if (kind == "Input" && !opened && err == ENOENT) made = run_.outputs.temporary_named(r.name);
+    if (!made.empty()) {
+      opened = run_.fs.open_read(made, err);
+      if (!opened) made.clear();
+    }
     as_spelled = opened || (kind == "Input" && err != ENOENT && err != ENOTDIR);
     r.found = opened != nullptr;  // the lookup also tells whether the file is there
-    r.path = as_spelled ? r.name : resolve_name(run_.fs, r.name, &r.found);
+    r.path = !made.empty() ? made : as_spelled ? r.name : resolve_name(run_.fs, r.name, &r.found);
     // An output is checked before all else: the input, open on its own unit, is refused
     // as what it is.
     if (writing && r.found) writable_name(r.name);

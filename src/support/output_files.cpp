@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/file_system.h"
+
 namespace quintrel {
 
 class TrackedSink : public ByteSink {
@@ -86,6 +88,14 @@ void OutputFiles::add_temporary(const std::string& path) {
   if (std::find(temporaries_.begin(), temporaries_.end(), path) == temporaries_.end()) {
     temporaries_.push_back(path);
   }
+}
+
+std::string OutputFiles::temporary_named(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(m_);
+  for (const std::string& path : temporaries_) {
+    if (same_name_nocase(path, name)) return path;
+  }
+  return {};
 }
 
 std::vector<std::string> OutputFiles::temporaries() const {

@@ -33,6 +33,9 @@ class OutputFiles {
   void add_temporary(const std::string& path);
   /// The temporary files the run created, each once, in order.
   std::vector<std::string> temporaries() const;
+  /// The spelling of the temporary file the run created as `name`, without regard to
+  /// case; empty when none.
+  std::string temporary_named(const std::string& name) const;
 
  private:
   friend class TrackedSink;
