@@ -76,6 +76,9 @@ class TextReader {
   static constexpr std::size_t kMaxLine = 1 << 18;
 
   TextReader(std::unique_ptr<ByteSource> source, std::string name);
+  /// From now on asks the source for up to `block` bytes at a time (at least kBlock), for
+  /// a reader that passes over long stretches of a large file.
+  void read_in_blocks_of(std::size_t block) { block_ = std::max(block, kBlock); }
   /// The next line without its line end; false at the end of the file.
   /// A read failure of the platform ends the run with a message naming the file.
   bool next_line(std::string_view& line) {
@@ -163,6 +166,7 @@ class TextReader {
   std::string name_;
   std::unique_ptr<char[]> buf_;
   std::size_t size_ = kFirstBlock;  // bytes the buffer holds
+  std::size_t block_ = kBlock;      // bytes asked of the source at a time
   bool filled_ = false;             // the last read filled the buffer
   std::size_t pos_ = 0, end_ = 0;
   long long base_ = 0;    // the offset in the file of the buffer's first byte

@@ -54,7 +54,7 @@ bool TextReader::fill() {
     base_ += static_cast<long long>(pos_);
     pos_ = 0;
   }
-  if (end_ == size_ || (filled_ && size_ < kBlock)) {
+  if (end_ == size_ || (filled_ && size_ < block_)) {
     if (size_ >= kMaxLine) return false;  // a line longer than the limit: cut it there
     std::size_t bigger = std::min(2 * size_, kMaxLine);
     auto grown = std::make_unique_for_overwrite<char[]>(bigger);
@@ -63,7 +63,7 @@ bool TextReader::fill() {
     size_ = bigger;
   }
   char* to = buf_.get() + end_;
-  long got = source_->read(to, std::min(size_ - end_, kBlock));
+  long got = source_->read(to, std::min(size_ - end_, block_));
   filled_ = got > 0 && end_ + static_cast<std::size_t>(got) == size_;
   if (got < 0) {
     stop_run(read_error_line(name_, line_no_ + 1, error_text(source_->error())), kFailureStatus,

@@ -132,6 +132,8 @@ void Sequencer::hand_over(TextReader& in, FileJob job) {
       std::make_unique<CalledOffSource>(std::move(again), e->called_off), in.name());
   e->in->count_lines_from(job.before);
   job.out->save_on_writer(kJobBlock);
+  // The run's reader now only passes over what the helpers read: larger reads, fewer calls.
+  in.read_in_blocks_of(kPassOverBlock);
   e->job = std::move(job);
   if (!pool_) pool_ = std::make_unique<JobPool>(std::min(helpers_, in_flight_));
   pool_->add(*e);

@@ -45,6 +45,8 @@ class Sequencer final : public Jobs {
   static constexpr std::size_t kMostPending = 64;
   /// The blocks a job's file is saved in: small, as every job in flight holds one.
   static constexpr std::size_t kJobBlock = 1 << 14;
+  /// Bytes the run's reader asks for at a time once it passes over stretches.
+  static constexpr std::size_t kPassOverBlock = 1 << 17;
 
  private:
   struct Entry;
