@@ -178,7 +178,7 @@ int ColumnFileWriter::lay_out(std::span<const int> nwidth) {
     cols_.push_back(fields_);
     fields_ += static_cast<std::size_t>(w);
   }
-  // Side by side only where every reader may be read away from the run's own thread.
+  // Side by side only where every reader allows it.
   groups_ = 1;
   if (ways_.ways > 1 && ways_.each && nwidth.size() >= 2 &&
       std::all_of(readers_.begin(), readers_.end(),
