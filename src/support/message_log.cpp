@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "support/fixed_io/fixed_io.h"
+#include "support/raised_flag.h"
 #include "support/run.h"
 #include "support/text.h"
 #include "support/where.h"
@@ -25,19 +26,6 @@ std::string date_stamp(const DateTime& t) {
                 t.year % 100, t.hour % 100, t.minute % 100, t.second % 100);
   return buf;
 }
-
-// Raises a flag for the time of one call (a stop passing through included).
-class Raised {
- public:
-  explicit Raised(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~Raised() { flag_ = was_; }
-  Raised(const Raised&) = delete;
-  Raised& operator=(const Raised&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
-};
 
 }  // namespace
 
@@ -58,7 +46,7 @@ void MessageLog::mesag(std::string_view text, int iwhere) {
 
 void MessageLog::error(std::string_view text) {
   run_.jobs->in_turn([this, line = std::string(text)] {
-    Raised failure(error_);
+    RaisedFlag failure(error_);
     int w = 2;
     mesag_ref(line, w);
   });
@@ -66,8 +54,8 @@ void MessageLog::error(std::string_view text) {
 
 void MessageLog::where(std::string_view text, bool failure) {
   run_.jobs->in_turn([this, line = std::string(text), failure] {
-    Raised uncut(whole_);
-    Raised failing(failure ? error_ : whole_);  // whole_ is raised already
+    RaisedFlag uncut(whole_);
+    RaisedFlag failing(failure ? error_ : whole_);  // whole_ is raised already
     int w = 2;
     mesag_ref(line, w);
   });

@@ -52,14 +52,7 @@ std::unique_ptr<ByteSource> TemporaryFiles::open_read(const std::string& path, i
 }
 
 void TemporaryFiles::remove(const std::string& path) {
-  std::lock_guard<std::mutex> lock(m_);
-  auto it = files_.find(lowered(path));
-  if (it != files_.end()) {
-    it->second->drop();
-    files_.erase(it);
-  } else if (fs_.is_regular(path)) {
-    fs_.remove(path);
-  }
+  remove_all({path});
 }
 
 void TemporaryFiles::remove_all(const std::vector<std::string>& paths) {

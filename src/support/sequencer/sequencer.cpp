@@ -16,6 +16,7 @@
 #include "platform/job_pool.h"
 #include "platform/stop.h"
 #include "platform/text_file.h"
+#include "support/raised_flag.h"
 #include "support/run.h"
 
 namespace quintrel {
@@ -43,19 +44,6 @@ class CalledOffSource : public ByteSource {
   std::unique_ptr<ByteSource> inner_;
   const std::atomic<bool>& off_;
   int err_ = 0;
-};
-
-// Sets a flag for the time of one call, a stop passing through included.
-class Raised {
- public:
-  explicit Raised(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~Raised() { flag_ = was_; }
-  Raised(const Raised&) = delete;
-  Raised& operator=(const Raised&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
 };
 
 }  // namespace
@@ -176,7 +164,7 @@ void Sequencer::release_front() {
   std::unique_ptr<Entry> e = std::move(entries_.front());
   entries_.pop_front();
   if (pool_) pool_->wait(*e);
-  Raised now(releasing_);
+  RaisedFlag now(releasing_);
   try {
     if (e->failure) {
       // Nothing of the jobs after it may stay, nor what the run made after it; its
