@@ -19,6 +19,41 @@
 
 namespace quintrel {
 
+namespace {
+
+class StoppableSource : public ByteSource {
+ public:
+  StoppableSource(std::unique_ptr<ByteSource> inner, std::function<bool()> stopped, int err)
+      : inner_(std::move(inner)), stopped_(std::move(stopped)), stop_err_(err) {}
+  long read(char* buf, std::size_t n) override {
+    if (stopped_()) {
+      err_ = stop_err_;
+      return -1;
+    }
+    long got = inner_->read(buf, n);
+    if (got < 0) err_ = inner_->error();
+    return got;
+  }
+  int error() const override { return err_; }
+  long long size_hint() const override { return inner_->size_hint(); }
+  bool rereadable() const override { return inner_->rereadable(); }
+  bool reads_on_any_thread() const override { return inner_->reads_on_any_thread(); }
+  bool seek(long long offset) override { return inner_->seek(offset); }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  std::function<bool()> stopped_;
+  int stop_err_;
+  int err_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> stoppable(std::unique_ptr<ByteSource> source,
+                                      std::function<bool()> stopped, int err) {
+  return std::make_unique<StoppableSource>(std::move(source), std::move(stopped), err);
+}
+
 // Output names match without regard to the case of ASCII letters, as the classic
 // outputs' names always did.
 bool same_name_nocase(std::string_view a, std::string_view b) {

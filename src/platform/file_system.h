@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,6 +145,10 @@ std::string resolve_name(FileSystem& fs, const std::string& name, bool* found = 
 
 /// True when `name` matches `pattern` ("?" one character; letters in any case).
 bool matches_pattern(const std::string& name, const std::string& pattern);
+
+/// `source`, all else forwarded, whose reads fail with `err` once `stopped()` is true.
+std::unique_ptr<ByteSource> stoppable(std::unique_ptr<ByteSource> source,
+                                      std::function<bool()> stopped, int err);
 
 /// True when two names differ at most in the case of ASCII letters.
 bool same_name_nocase(std::string_view a, std::string_view b);

@@ -78,35 +78,11 @@ bool writable_now(int fd) {
   return ::poll(&p, 1, 0) != 0;  // a failure is the write's to report
 }
 
-class WatchedSource : public ByteSource {
- public:
-  WatchedSource(std::unique_ptr<ByteSource> inner, const Interrupt& stop)
-      : inner_(std::move(inner)), stop_(stop) {}
-  long read(char* buf, std::size_t n) override {
-    if (stop_.signal() != 0) {
-      err_ = EINTR;
-      return -1;
-    }
-    long got = inner_->read(buf, n);
-    if (got < 0) err_ = inner_->error();
-    return got;
-  }
-  int error() const override { return err_; }
-  long long size_hint() const override { return inner_->size_hint(); }
-  bool rereadable() const override { return inner_->rereadable(); }
-  bool reads_on_any_thread() const override { return inner_->reads_on_any_thread(); }
-  bool seek(long long offset) override { return inner_->seek(offset); }
-
- private:
-  std::unique_ptr<ByteSource> inner_;
-  const Interrupt& stop_;
-  int err_ = 0;
-};
-
 }  // namespace
 
 std::unique_ptr<ByteSource> watched(std::unique_ptr<ByteSource> source, const Interrupt& stop) {
-  return std::make_unique<WatchedSource>(std::move(source), stop);
+  return stoppable(
+      std::move(source), [&stop] { return stop.signal() != 0; }, EINTR);
 }
 
 SignalWatch::SignalWatch() {

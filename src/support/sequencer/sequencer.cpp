@@ -21,32 +21,7 @@
 
 namespace quintrel {
 
-namespace {
-
-// The input read by a job: its reads fail once the job is called off.
-class CalledOffSource : public ByteSource {
- public:
-  CalledOffSource(std::unique_ptr<ByteSource> inner, const std::atomic<bool>& off)
-      : inner_(std::move(inner)), off_(off) {}
-  long read(char* buf, std::size_t n) override {
-    if (off_.load(std::memory_order_relaxed)) {
-      err_ = ECANCELED;
-      return -1;
-    }
-    long got = inner_->read(buf, n);
-    if (got < 0) err_ = inner_->error();
-    return got;
-  }
-  int error() const override { return err_; }
-  long long size_hint() const override { return inner_->size_hint(); }
-
- private:
-  std::unique_ptr<ByteSource> inner_;
-  const std::atomic<bool>& off_;
-  int err_ = 0;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 struct Sequencer::Entry : JobPool::Job {
   FileJob job;
@@ -117,7 +92,10 @@ void Sequencer::hand_over(TextReader& in, FileJob job) {
     return;
   }
   e->in = std::make_unique<TextReader>(
-      std::make_unique<CalledOffSource>(std::move(again), e->called_off), in.name());
+      stoppable(
+          std::move(again), [&off = e->called_off] { return off.load(std::memory_order_relaxed); },
+          ECANCELED),
+      in.name());
   e->in->count_lines_from(job.before);
   job.out->save_on_writer(kJobBlock);
   // The run's reader now only passes over what the helpers read: larger reads, fewer calls.
