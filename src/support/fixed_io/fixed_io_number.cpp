@@ -119,9 +119,11 @@ bool plain_decimal(std::string_view field, int implied, float& value) {
 // The plain field, blanks around it but none inside: a sign, digits with at most one
 // point and perhaps an "E"/"e" exponent with its sign. False when it is of another
 // shape or its value takes more than one exact operation; the full scan then decides.
+// Every value read passes here, so its loops are kept short: unsigned bytes, counts
+// taken from where the digits stop, a sign read without a branch.
 bool plain_double(std::string_view t, double& value) {
-  const char* p = t.data();
-  const char* end = p + t.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+  const auto* end = p + t.size();
   // The leading blanks, whose count differs from one field to the next, in one step.
   if constexpr (std::endian::native == std::endian::little) {
     if (t.size() >= 8) {
@@ -132,26 +134,41 @@ bool plain_double(std::string_view t, double& value) {
     }
   }
   while (p < end && *p == ' ') ++p;
-  bool negative = false;
-  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  if (p == end) return false;
+  unsigned c = *p;
+  bool negative = c == '-';
+  p += (c == '-') | (c == '+');
   std::uint64_t m = 0;
-  int digits = 0, decimals = 0;
-  for (; p < end && digit(*p); ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
-  if (p < end && *p == '.') {
-    const char* first = ++p;
-    for (; p < end && digit(*p); ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
-    decimals = static_cast<int>(p - first);
-    digits += decimals;
+  unsigned d = 0;
+  const auto* first = p;
+  while (p < end && (d = *p - unsigned{'0'}) <= 9) {
+    m = m * 10 + d;
+    ++p;
   }
-  if (digits == 0 || digits > 19) return false;  // 19 digits cannot pass 2^64
+  std::size_t digits = static_cast<std::size_t>(p - first);
+  int decimals = 0;
+  if (p < end && *p == '.') {
+    first = ++p;
+    while (p < end && (d = *p - unsigned{'0'}) <= 9) {
+      m = m * 10 + d;
+      ++p;
+    }
+    decimals = static_cast<int>(p - first);
+    digits += static_cast<std::size_t>(decimals);
+  }
+  if (digits - 1 > 18) return false;  // none, or more than 19 digits may pass 2^64
   int exp10 = -decimals;
   if (p < end && *p != ' ') {
-    if (*p != 'E' && *p != 'e') return false;
-    bool eneg = false;
-    if (++p < end && (*p == '-' || *p == '+')) eneg = *p++ == '-';
-    const char* first = p;
+    if ((*p | 0x20) != 'e' || ++p == end) return false;
+    c = *p;
+    bool eneg = c == '-';
+    p += (c == '-') | (c == '+');
+    first = p;
     int e = 0;
-    for (; p < end && digit(*p) && p - first < 4; ++p) e = e * 10 + (*p - '0');
+    while (p < end && p - first < 4 && (d = *p - unsigned{'0'}) <= 9) {
+      e = e * 10 + static_cast<int>(d);
+      ++p;
+    }
     if (p == first) return false;
     exp10 += eneg ? -e : e;
   }
