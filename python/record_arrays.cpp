@@ -72,9 +72,20 @@ void RecordArrays::fields(std::span<const std::string_view> values) {
   double* v = block_->data() + at;
   field_doubles(values, v);
   if (!facts_) return;
+  // Of a batch only its first value of the largest magnitude can be the channel's
+  // first largest, so the table is asked once per batch.
+  std::size_t best = 0;
+  double most = -1;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!facts_->may_take(v[i])) continue;
-    take_step_value(*facts_, static_cast<int>(at + i + 1), step_, column_, v[i], values[i]);
+    double a = std::fabs(v[i]);
+    if (a > most) {  // a NaN is passed by
+      most = a;
+      best = i;
+    }
+  }
+  if (most >= 0) {
+    take_step_value(*facts_, static_cast<int>(at + best + 1), step_, column_, v[best],
+                    values[best]);
   }
 }
 

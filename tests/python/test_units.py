@@ -74,3 +74,27 @@ def test_a_record_stating_no_unit_says_so():
         assert ch.component == "component not stated"
     # The values are read as before: only the words went.
     assert channel(record, 10).peaks["acc"][0] == -199.899
+
+
+def test_the_first_of_equal_largest_magnitudes_is_the_peak():
+    # quake_v2.v2's first acceleration block: 1000 values, 8 to a 10-character field line
+    # from line 47. Lines reach the reader many at a time; ties of either sign must keep
+    # the first largest, wherever the lines were cut.
+    text = (EXAMPLES / "quake_v2.v2").read_text(encoding="ascii")
+    lines = text.splitlines(keepends=True)
+
+    def with_values(values):
+        changed = list(lines)
+        for index, field in values.items():
+            row, col = 46 + index // 8, index % 8 * 10
+            changed[row] = changed[row][:col] + field + changed[row][col + 10:]
+        return quintrel.read("".join(changed).encode("ascii")).channels[0].peaks["acc"]
+
+    cases = [
+        ({100: "  -999.500", 101: "   999.500", 700: "   999.500"}, -999.5, 100),
+        ({900: "   999.500", 600: "  -999.500"}, -999.5, 600),
+        ({999: "   999.500", 998: "   999.500"}, 999.5, 998),
+        ({0: "  -999.500", 513: "   999.500"}, -999.5, 0),
+    ]
+    for values, peak, index in cases:
+        assert with_values(values) == (peak, pytest.approx(index * 0.01)), values
