@@ -37,24 +37,25 @@ BlockShape::BlockShape(int npts, int nperline_, std::string_view rdfmt, std::str
   // Fields side by side from column 1 in the width they are written in (every
   // format parse_format makes) are copied straight from the line, up to this many.
   straight = read.items().size() == 1 && read.text_width() == width ? read.text_count() : 0;
+  if (nperline <= straight) {
+    full = nlast == nperline ? nlines : nlines - 1;
+    full_width = static_cast<std::size_t>(nperline) * static_cast<std::size_t>(width);
+  }
 }
 
 int copy_block(TextReader& in, TextWriter& out, const BlockShape& b) {
   const int nperline = b.nperline, width = b.width, count = b.nlines;
   std::vector<std::string_view> fields(
       static_cast<std::size_t>(std::max(b.read.text_count(), nperline)));
-  // Full lines of side-by-side fields that are just that long go many at a time.
-  int full = nperline <= b.straight ? (b.nlast == nperline ? b.nlines : b.nlines - 1) : 0;
-  std::size_t full_width = static_cast<std::size_t>(nperline) * static_cast<std::size_t>(width);
-  std::size_t out_per_line = full_width + static_cast<std::size_t>(nperline);
+  std::size_t out_per_line = b.full_width + static_cast<std::size_t>(nperline);
   for (int k = 1; k <= count; ++k) {
-    if (k <= full) {
+    if (k <= b.full) {
       std::size_t room = out.room() / out_per_line;
       std::string& buf = out.direct();
       const char* first = nullptr;
       std::size_t stride = 0;
       std::size_t got = in.next_lines_sized(
-          full_width, std::clamp<std::size_t>(room, 1, static_cast<std::size_t>(full - k + 1)),
+          b.full_width, std::clamp<std::size_t>(room, 1, static_cast<std::size_t>(b.full - k + 1)),
           first, stride);
       if (got > 0) {
         append_fields_of_lines(buf, first, stride, got, nperline, width);
@@ -147,27 +148,22 @@ void ChnTmpfileWriter::leave(int ktest) {
 void ChnTmpfileWriter::read_chn_values(int lu, int npts, int nperline, std::string_view rdfmt,
                                        std::string_view wrfmt, std::string_view block,
                                        RecordSink& sink) {
-  RecordFormat read = RecordFormat::parse(rdfmt);
-  int width = RecordFormat::parse(wrfmt).text_width();
-  int nlines = (npts - 1) / nperline + 1;
-  int nlast = npts % nperline == 0 ? nperline : npts % nperline;
-  // Full lines of fields side by side from column 1 in the written width, just that
-  // long, are handed on many at a time, each field as it stands in the line.
-  int straight = read.items().size() == 1 && read.text_width() == width ? read.text_count() : 0;
-  int full = nperline <= straight ? (nlast == nperline ? nlines : nlines - 1) : 0;
+  BlockShape b(npts, nperline, rdfmt, wrfmt);
+  // Full lines are handed on many at a time, each field as it stands in the line.
   constexpr std::size_t kLinesAtOnce = 64;
-  std::size_t per = static_cast<std::size_t>(nperline), w = static_cast<std::size_t>(width);
-  fields_.assign(std::max({static_cast<std::size_t>(std::max(read.text_count(), nperline)),
-                           full > 0 ? kLinesAtOnce * per : 0}),
+  std::size_t per = static_cast<std::size_t>(nperline), w = static_cast<std::size_t>(b.width);
+  fields_.assign(std::max({static_cast<std::size_t>(std::max(b.read.text_count(), nperline)),
+                           b.full > 0 ? kLinesAtOnce * per : 0}),
                  {});
   TextReader& in = run_.units.reader(lu);
   long before = in.line_number();
-  for (int k = 1; k <= nlines; ++k) {
-    if (k <= full) {
+  for (int k = 1; k <= b.nlines; ++k) {
+    if (k <= b.full) {
       const char* first = nullptr;
       std::size_t stride = 0;
       std::size_t got = in.next_lines_sized(
-          per * w, std::min(kLinesAtOnce, static_cast<std::size_t>(full - k + 1)), first, stride);
+          b.full_width, std::min(kLinesAtOnce, static_cast<std::size_t>(b.full - k + 1)), first,
+          stride);
       if (got > 0) {
         std::size_t n = 0;
         for (std::size_t j = 0; j < got; ++j, first += stride) {
@@ -179,9 +175,9 @@ void ChnTmpfileWriter::read_chn_values(int lu, int npts, int nperline, std::stri
       }
     }
     std::string_view line;
-    if (!in.next_line(line)) missing_line(in.name(), before, k, nlines, block);
-    std::size_t n = static_cast<std::size_t>(k == nlines ? nlast : nperline);
-    read.split(line, fields_);
+    if (!in.next_line(line)) missing_line(in.name(), before, k, b.nlines, block);
+    std::size_t n = static_cast<std::size_t>(k == b.nlines ? b.nlast : nperline);
+    b.read.split(line, fields_);
     // A field wider than the written one is cut to it, as the temporary file keeps it.
     for (std::size_t i = 0; i < n; ++i) {
       if (fields_[i].size() > w) fields_[i] = fields_[i].substr(0, w);

@@ -28,6 +28,10 @@ struct BlockShape {
   BlockShape(int npts, int nperline, std::string_view rdfmt, std::string_view wrfmt);
   int nlines = 0, nlast = 0, nperline = 0, width = 0;
   int straight = 0;  ///< fields side by side from column 1, copied straight, up to this many
+  /// Full lines of side-by-side fields, usually just `full_width` long, which go many
+  /// at a time: the first `full` lines (none when a line's fields are not side by side).
+  int full = 0;
+  std::size_t full_width = 0;
   RecordFormat read;
 };
 

@@ -56,11 +56,9 @@ void ChannelSplitter::hand_over_block(TextReader& in, std::string_view avd, int 
   job.offset = in.offset();
   job.before = in.line_number();
   job.lines = static_cast<std::size_t>(shape->nlines);
-  // Full lines of side-by-side fields are usually just that long.
-  std::size_t usual = shape->straight >= shape->nperline
-                          ? static_cast<std::size_t>(shape->nperline * shape->width)
-                          : 0;
-  job.pass_over = [&in, lines = job.lines, usual] { return in.skip_lines(lines, usual) == lines; };
+  job.pass_over = [&in, lines = job.lines, usual = shape->full_width] {
+    return in.skip_lines(lines, usual) == lines;
+  };
   job.work = [this, shape, block, input = in.name(), before = job.before](
                  TextReader& from, TextWriter& out) -> JobFailure {
     int missing = quintrel::copy_block(from, out, *shape);

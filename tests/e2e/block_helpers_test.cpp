@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -88,6 +89,26 @@ std::size_t find_line(const std::vector<std::string>& lines, const std::string& 
   return lines.size();
 }
 
+// `line` with `text` in place of as many of its characters from `at` (from 0).
+std::string overwritten(std::string line, std::size_t at, std::string_view text) {
+  return line.replace(at, text.size(), text);
+}
+
+// Three film channels of 20000, 9001 and 20 pairs, and their lines with a bad pair
+// well inside channel 2's pairs (line `pairs2`, 1000 lines before its end line).
+struct ThreeFilmChannels {
+  std::vector<ChannelSpec> channels = {v1_film_channel(1, 20000), v1_film_channel(2, 9001),
+                                       v1_film_channel(3, 20)};
+  std::vector<std::string> lines = file_lines(channels);
+  std::size_t pairs2 = find_line(lines, "/&", find_line(lines, "/&") + 1) - 1000;
+  std::vector<std::string> bad_pair = bad_pair_at(lines, pairs2);
+
+  static std::vector<std::string> bad_pair_at(std::vector<std::string> lines, std::size_t i) {
+    lines[i] = overwritten(lines[i], 21, "  1.2.3");
+    return lines;
+  }
+};
+
 void expect_same(const Runs& r, const char* what, int status) {
   EXPECT_EQ(r.helped.status, status) << what << "\n" << r.helped.console;
   EXPECT_EQ(r.helped.status, r.in_turn.status) << what;
@@ -105,14 +126,8 @@ TEST(BlockHelpers, ConversionsComeOutAsCopyingInTurn) {
   std::vector<ChannelSpec> v1 = {v1_channel(14, 5000), v1_channel(15, 4100), v1_channel(16, 2100),
                                  v1_channel(17, 12)};
   v1[1].blocks[0] = make_block("ACCEL", 4100, 5, 15, "(5e15.7)", 15);
-  std::vector<ChannelSpec> film = {v1_film_channel(1, 20000), v1_film_channel(2, 9001),
-                                   v1_film_channel(3, 20)};
+  ThreeFilmChannels film;
   std::vector<std::string> v2_lines = file_lines(v2), v1_lines = file_lines(v1);
-  std::vector<std::string> film_lines = file_lines(film);
-  // Well inside channel 2's pairs: 1000 lines before its end line.
-  std::size_t pairs2 = find_line(film_lines, "/&", find_line(film_lines, "/&") + 1) - 1000;
-  std::vector<std::string> bad_pair = film_lines;
-  bad_pair[pairs2] = bad_pair[pairs2].substr(0, 21) + "  1.2.3" + bad_pair[pairs2].substr(28);
   std::size_t vel2 = find_line(v2_lines, "VELOC", find_line(v2_lines, "/&") + 1);
   std::size_t end3 = v2_lines.size() - 1;  // the last channel's end line
   std::vector<std::string> bad_format = v2_lines;
@@ -134,9 +149,10 @@ TEST(BlockHelpers, ConversionsComeOutAsCopyingInTurn) {
       {"V2 with a bad descriptor after long blocks", "quake.v2",
        crlf_lines(bad_format, bad_format.size()), 1},
       {"V2 without its last end line", "quake.v2", crlf_lines(no_end, no_end.size()), 1},
-      {"film, three channels", "film.v1", volume_file(film), 0},
-      {"film with a bad pair in channel 2", "film.v1", crlf_lines(bad_pair, bad_pair.size()), 1},
-      {"film cut inside channel 2's pairs", "film.v1", crlf_lines(film_lines, pairs2), 1},
+      {"film, three channels", "film.v1", volume_file(film.channels), 0},
+      {"film with a bad pair in channel 2", "film.v1",
+       crlf_lines(film.bad_pair, film.bad_pair.size()), 1},
+      {"film cut inside channel 2's pairs", "film.v1", crlf_lines(film.lines, film.pairs2), 1},
   };
   for (const Case& c : cases) {
     Runs r = convert_both(c.name, c.input);
@@ -148,12 +164,8 @@ TEST(BlockHelpers, ConversionsComeOutAsCopyingInTurn) {
 // comes out is what converting in turn gives, traces and twins included.
 TEST(BlockHelpers, OtherWordsComeOutAsInTurn) {
   std::vector<ChannelSpec> v2 = {v2_channel(1, 3001), v2_channel(12, 4000)};
-  std::vector<ChannelSpec> film = {v1_film_channel(1, 20000), v1_film_channel(2, 9001),
-                                   v1_film_channel(3, 20)};
-  std::vector<std::string> film_lines = file_lines(film);
-  std::size_t pairs2 = find_line(film_lines, "/&", find_line(film_lines, "/&") + 1) - 1000;
-  std::vector<std::string> bad_pair = film_lines;
-  bad_pair[pairs2] = bad_pair[pairs2].substr(0, 21) + "  1.2.3" + bad_pair[pairs2].substr(28);
+  ThreeFilmChannels three;
+  const std::string film = volume_file(three.channels);
   struct Case {
     std::vector<std::string> words;
     const char* name;
@@ -162,11 +174,11 @@ TEST(BlockHelpers, OtherWordsComeOutAsInTurn) {
   } cases[] = {
       {{"ktest=1"}, "quake.v2", volume_file(v2), 0},
       {{"ktest=2", "csv"}, "quake.v2", volume_file(v2), 0},
-      {{"ktest=1"}, "film.v1", volume_file(film), 0},
-      {{"csv"}, "film.v1", volume_file(film), 0},
-      {{"ktest=1", "csv"}, "film.v1", volume_file(film), 0},
-      {{"csv"}, "film.v1", crlf_lines(bad_pair, bad_pair.size()), 1},
-      {{"--inline"}, "film.v1", volume_file(film), 0},
+      {{"ktest=1"}, "film.v1", film, 0},
+      {{"csv"}, "film.v1", film, 0},
+      {{"ktest=1", "csv"}, "film.v1", film, 0},
+      {{"csv"}, "film.v1", crlf_lines(three.bad_pair, three.bad_pair.size()), 1},
+      {{"--inline"}, "film.v1", film, 0},
       {{"--inline"}, "quake.v2", volume_file(v2), 0},
   };
   for (const Case& c : cases) {
@@ -188,7 +200,7 @@ TEST(BlockHelpers, FilmChannelsComeOutAsInTurn) {
     std::size_t end = 0;
     for (int i = 0; i < k; ++i) end = find_line(lines, "/&", i == 0 ? 0 : end + 1);
     std::vector<std::string> bad = lines;
-    bad[end - 3] = bad[end - 3].substr(0, 7) + "  x.1  " + bad[end - 3].substr(14);
+    bad[end - 3] = overwritten(bad[end - 3], 7, "  x.1  ");
     return crlf_lines(bad, bad.size());
   };
   std::vector<std::string> no_end = lines;
@@ -201,8 +213,7 @@ TEST(BlockHelpers, FilmChannelsComeOutAsInTurn) {
   // A film channel with a bad pair, then a digital channel cut inside its block.
   std::vector<std::string> then_cut = file_lines({v1_film_channel(1, 4000), v1_channel(2, 3000)});
   std::size_t film_end = find_line(then_cut, "/&");
-  then_cut[film_end - 3] =
-      then_cut[film_end - 3].substr(0, 7) + "  x.1  " + then_cut[film_end - 3].substr(14);
+  then_cut[film_end - 3] = overwritten(then_cut[film_end - 3], 7, "  x.1  ");
   const std::string whole = volume_file(film);
   struct Case {
     const char* what;

@@ -59,41 +59,35 @@ bool double_of(const char* text, const char* end, bool negative_exponent, double
   return true;
 }
 
-#if FLT_EVAL_METHOD == 0
 constexpr double kPow10d[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t kExactDouble = std::uint64_t{1} << 53;
-#endif
+constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// The double nearest m x 10^exp10 when m and 10^|exp10| are exact doubles: one
-// multiplication or division of exact doubles then rounds correctly.
-bool decimal_double(std::uint64_t m, int exp10, double& value) {
+// The T nearest m x 10^exp10 when m (at most `exact`) and 10^|exp10| (in `pow10`) are
+// both exact in T: one multiplication or division of exact values then rounds
+// correctly, as from_chars does.
+template <typename T, std::size_t N>
+bool exact_decimal(std::uint64_t m, int exp10, const T (&pow10)[N], std::uint64_t exact, T& value) {
 #if FLT_EVAL_METHOD == 0
-  if (m > kExactDouble || exp10 < -22 || exp10 > 22) return false;
-  double v = static_cast<double>(m);
-  value = exp10 < 0 ? v / kPow10d[-exp10] : v * kPow10d[exp10];
+  constexpr int kMost = static_cast<int>(N) - 1;
+  if (m > exact || exp10 < -kMost || exp10 > kMost) return false;
+  T v = static_cast<T>(m);
+  value = exp10 < 0 ? v / pow10[-exp10] : v * pow10[exp10];
   return true;
 #else
-  (void)m, (void)exp10, (void)value;
-  return false;  // double operations carried out wider would round twice
+  (void)m, (void)exp10, (void)pow10, (void)exact, (void)value;
+  return false;  // operations carried out wider would round twice
 #endif
 }
 
-constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+bool decimal_double(std::uint64_t m, int exp10, double& value) {
+  return exact_decimal(m, exp10, kPow10d, kExactDouble, value);
+}
 
-// The float nearest to m x 10^exp10 when both parts are exact floats (m at most 2^24,
-// the power at most 10^10): one float operation then rounds correctly, as from_chars does.
-bool exact_float(std::uint32_t m, int exp10, float& v) {
-#if FLT_EVAL_METHOD == 0
-  if (m > kExactFloat || exp10 < -10 || exp10 > 10) return false;
-  float f = static_cast<float>(m);
-  v = exp10 < 0 ? f / kPow10f[-exp10] : f * kPow10f[exp10];
-  return true;
-#else
-  (void)m, (void)exp10, (void)v;
-  return false;  // float operations carried out wider would round twice
-#endif
+bool exact_float(std::uint32_t m, int exp10, float& value) {
+  return exact_decimal(m, exp10, kPow10f, kExactFloat, value);
 }
 
 // The digits as a whole number, or more than 2^24 when they make a larger one.

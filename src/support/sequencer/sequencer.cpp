@@ -21,7 +21,18 @@
 
 namespace quintrel {
 
-namespace {}  // namespace
+namespace {
+
+// Does the job on `in`; what it throws is kept as its failure, told in its turn.
+JobFailure done_on(FileJob& job, TextReader& in) {
+  try {
+    return job.work(in, *job.out);
+  } catch (...) {
+    return [why = std::current_exception()] { std::rethrow_exception(why); };
+  }
+}
+
+}  // namespace
 
 struct Sequencer::Entry : JobPool::Job {
   FileJob job;
@@ -30,13 +41,7 @@ struct Sequencer::Entry : JobPool::Job {
   JobFailure failure;
   std::vector<std::string> files;           // its own file, then those the run made after it
   std::vector<std::function<void()>> told;  // the run's words that follow it
-  void run() override {
-    try {
-      failure = job.work(*in, *job.out);
-    } catch (...) {
-      failure = [why = std::current_exception()] { std::rethrow_exception(why); };
-    }
-  }
+  void run() override { failure = done_on(job, *in); }
 };
 
 Sequencer::Sequencer(Run& run, std::size_t helpers)
@@ -78,14 +83,8 @@ void Sequencer::hand_over(TextReader& in, FileJob job) {
   }
   if (!again) {
     // Done now on the run's reader; what it met comes out in its turn.
-    e->job = std::move(job);
-    e->in = nullptr;
-    try {
-      e->failure = e->job.work(in, *e->job.out);
-    } catch (...) {
-      e->failure = [why = std::current_exception()] { std::rethrow_exception(why); };
-    }
-    e->job = FileJob();  // its file saved as far as it got, its buffer given back
+    e->failure = done_on(job, in);
+    job = FileJob();  // its file saved as far as it got, its buffer given back
     bool failed = static_cast<bool>(e->failure);
     entries_.push_back(std::move(e));
     if (failed) settle();
